@@ -1,0 +1,106 @@
+// Start-up order, engine initialisation and the main loop. Everything here runs on the main thread.
+#include "app/engine.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <new>
+
+#include "app/demo.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/system.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+
+MAINCLASS* g_App = nullptr;
+
+void InitPlatform()
+{
+    g_NextFrameTime = 0;
+    g_TargetFps = 60;
+    SDL_SetMainReady();
+    SDL_Init(SDL_INIT_VIDEO);
+    OpenConsoleOutput();
+    g_Window = new WINDOW;
+    g_Keyboard = new KEYBOARD_STATE;
+    g_Mouse = new MOUSE_STATE;
+    atexit(SDL_Quit);
+}
+
+void ShutdownPlatform()
+{
+    // The native window and GL context stay: SDL_Quit releases them at process exit.
+    delete g_Window;
+    delete g_Mouse;
+    delete g_Keyboard;
+}
+
+void InitEngine()
+{
+    SetInitialGLState();
+    g_RenderState.depthFlags = 0;
+    g_RenderState.cullState = 16;
+    g_RenderState.blendState = 16;
+    SetDefault3DState();
+    SetViewport(0, 0, g_Window->width, g_Window->height);
+    SetScissor(0, 0, g_Window->width, g_Window->height);
+}
+
+bool RunFrame()
+{
+    ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
+    const int delay = ComputeFrameDelay();
+    if (delay > 0)
+    {
+        SDL_Delay(Uint32(delay));
+    }
+    UpdateKeyboard();
+    UpdateMouse();
+    PumpEvents();
+    if (g_Paused)
+    {
+        return true;
+    }
+    if (g_App->Update() == 1)
+    {
+        g_Quit = true;
+        return false;
+    }
+    SetDefault3DState();
+    DemoFrame();
+    if (g_Window->present)
+    {
+        SDL_GL_SwapWindow(g_Window->window);
+    }
+    return true;
+}
+
+int EngineMain()
+{
+    InitPlatform();
+    g_Quit = false;
+    g_Paused = false;
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    g_App = new (std::nothrow) mainClass;
+    if (!g_App)
+    {
+        return -1;
+    }
+    g_App->Init();
+    if (!StartDemo())
+    {
+        return 0;
+    }
+    RaiseProcessPriority();
+    SDL_ShowWindow(g_Window->window);
+    SDL_GL_SwapWindow(g_Window->window);
+    while (!g_Quit)
+    {
+        if (!RunFrame())
+        {
+            return 0;
+        }
+    }
+    return 0;
+}

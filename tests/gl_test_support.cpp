@@ -1,0 +1,51 @@
+// Hidden engine window and GL call recording for tests.
+#include "tests/gl_test_support.h"
+
+#include <SDL.h>
+
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+GlCallRecorder* GlCallRecorder::active = nullptr;
+
+void EnsureGlWindow()
+{
+    if (g_Window)
+    {
+        return;
+    }
+    SDL_SetMainReady();
+    SDL_Init(SDL_INIT_VIDEO);
+    g_Window = new WINDOW;
+}
+
+GlCallRecorder::GlCallRecorder()
+{
+    active = this;
+    g_GlCallObserver = &GlCallRecorder::Observe;
+}
+
+GlCallRecorder::~GlCallRecorder()
+{
+    g_GlCallObserver = nullptr;
+    active = nullptr;
+}
+
+void GlCallRecorder::Observe(const char* callText)
+{
+    active->calls.emplace_back(callText);
+}
+
+int GlCallRecorder::Count(const std::string& function) const
+{
+    int n = 0;
+    for (const std::string& call : calls)
+    {
+        if (call.compare(0, function.size() + 1, function + "(") == 0)
+        {
+            ++n;
+        }
+    }
+    return n;
+}

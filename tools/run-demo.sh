@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the engine if needed and runs the demo from the repository root. Without a display the demo runs
+# under a private Xvfb server for TARN_RUN_SECONDS seconds (default 10), a PNG screenshot of its window is
+# saved, and the demo is ended the way a user would: with the Escape key.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+build="${TARN_BUILD_DIR:-$root/build}"
+seconds="${TARN_RUN_SECONDS:-10}"
+screenshot="${TARN_SCREENSHOT:-$build/screenshot.png}"
+
+bash tools/install-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target tarn -j "$(nproc)"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
+    exec "$build/tarn"
+fi
+
+source tools/xvfb.sh
+start_xvfb
+trap stop_xvfb EXIT
+
+"$build/tarn" &
+pid=$!
+window=""
+for _ in $(seq 1 200); do
+    window="$(xdotool search --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+sleep "$seconds"
+
+if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then
+    import -window "$window" "$screenshot"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --window "$window" Escape
+    xdotool key Escape
+fi
+status=0
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the demo did not stop on Escape; asking it to quit" >&2
+    kill -TERM "$pid"
+fi
+wait "$pid" || status=$?
+echo "screenshot: $screenshot"
+exit "$status"
