@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scene/model.h"
+
 namespace
 {
 
@@ -58,4 +60,78 @@ std::string RequiredLibraries(const std::string& geometries, const std::string& 
     return "<library_geometries>" + geometries + "</library_geometries>\n<library_visual_scenes>" + visualScenes +
            "</library_visual_scenes>\n<library_effects>" + effects + "</library_effects>\n<library_materials>" +
            materials + "</library_materials>\n";
+}
+
+std::string StandardGeometries()
+{
+    return R"(
+<geometry id="tri"><mesh>
+  <source id="tri-positions"><float_array id="tri-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+  <vertices id="tri-vertices"><input semantic="POSITION" source="#tri-positions"/></vertices>
+  <triangles count="1"><input semantic="VERTEX" source="#tri-vertices" offset="0"/><p>0 1 2</p></triangles>
+</mesh></geometry>
+<geometry id="quad"><mesh>
+  <source id="quad-positions"><float_array id="quad-positions-array" count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array></source>
+  <vertices id="quad-vertices"><input semantic="POSITION" source="#quad-positions"/></vertices>
+  <triangles count="2"><input semantic="VERTEX" source="#quad-vertices" offset="0"/><p>0 1 2 0 2 3</p></triangles>
+</mesh></geometry>
+<geometry id="poly"><mesh>
+  <source id="poly-positions"><float_array id="poly-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+  <vertices id="poly-vertices"><input semantic="POSITION" source="#poly-positions"/></vertices>
+  <polylist count="1"><input semantic="VERTEX" source="#poly-vertices" offset="0"/><vcount>3</vcount><p>0 1 2</p></polylist>
+</mesh></geometry>
+<geometry id="zero"><mesh>
+  <source id="zero-positions"><float_array id="zero-positions-array" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+  <vertices id="zero-vertices"><input semantic="POSITION" source="#zero-positions"/></vertices>
+  <triangles count="0"><input semantic="VERTEX" source="#zero-vertices" offset="0"/></triangles>
+</mesh></geometry>
+)";
+}
+
+std::string ModelTreeShape(const MODEL3D* model)
+{
+    std::string shape;
+    for (const MODEL3D* child = model->firstChild; child; child = static_cast<const MODEL3D*>(child->next))
+    {
+        if (!shape.empty())
+        {
+            shape += ",";
+        }
+        shape += child->name ? child->name : "<null>";
+        if (child->firstChild)
+        {
+            shape += "(" + ModelTreeShape(child) + ")";
+        }
+    }
+    return shape;
+}
+
+MODEL3D* ChildAt(const MODEL3D* model, int index)
+{
+    MODEL3D* child = model->firstChild;
+    for (int i = 0; child && i < index; ++i)
+    {
+        child = static_cast<MODEL3D*>(child->next);
+    }
+    return child;
+}
+
+std::string WriteTga32(const std::string& name, int width, int height, const uint8_t* rgba)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2; // uncompressed true colour
+    bytes[12] = static_cast<char>(width & 0xFF);
+    bytes[13] = static_cast<char>(width >> 8);
+    bytes[14] = static_cast<char>(height & 0xFF);
+    bytes[15] = static_cast<char>(height >> 8);
+    bytes[16] = 32;
+    for (int i = 0; i < width * height; ++i)
+    {
+        const uint8_t* p = rgba + i * 4;
+        bytes += static_cast<char>(p[2]);
+        bytes += static_cast<char>(p[1]);
+        bytes += static_cast<char>(p[0]);
+        bytes += static_cast<char>(p[3]);
+    }
+    return WriteFixture(name, bytes);
 }
