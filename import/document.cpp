@@ -43,7 +43,7 @@ std::string DirectoryOf(const std::string& path)
 bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
-    daeElement* root = ColladaContext().open(path);
+    daeElement* root = OpenColladaFile(path);
     if (!root)
     {
         return false;

@@ -3,6 +3,7 @@
 
 #include <dae/daeErrorHandler.h>
 #include <dae/daeURI.h>
+#include <dae/daeUtils.h>
 
 #include <cctype>
 #include <climits>
@@ -94,6 +95,15 @@ DAE& ColladaContext()
     // Without the version argument the DOM refuses 1.4.1 documents.
     static DAE context(nullptr, nullptr, "1.4.1");
     return context;
+}
+
+daeElement* OpenColladaFile(const std::string& path)
+{
+    DAE& context = ColladaContext();
+    // The context resolves relative references against the directory current when it was built; a path is
+    // meant relative to the directory current now. As a URI reference a path needs its spaces escaped.
+    context.setBaseURI(cdom::getCurrentDirAsUri());
+    return context.open(cdom::nativePathToUri(path));
 }
 
 daeElement* ChildElement(daeElement* element, const char* name)

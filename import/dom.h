@@ -14,6 +14,10 @@
 // earlier, and destroyed at exit with every document still open. Its parser diagnostics are silenced.
 DAE& ColladaContext();
 
+// Opens the document at a file path (relative paths against the current working directory), reading it afresh
+// when it is already open; returns its COLLADA root element, or null when it cannot be read or parsed.
+daeElement* OpenColladaFile(const std::string& path);
+
 // First direct child element with that element name, or null.
 daeElement* ChildElement(daeElement* element, const char* name);
 // First descendant with that element name in breadth-first order: all children in document order, then all

@@ -67,8 +67,8 @@ TEST(ImportDocument, RefusedDocumentsCreateNothing)
         EXPECT_EQ(scene.models.count, 1) << c.what;
         EXPECT_EQ(g_ImportContext.matrixStack, nullptr) << c.what;
     }
-    SCENE scene;
-    EXPECT_FALSE(LoadModelFileFrom(scene.AddModel(&scene.models), FixtureDirectory() + "missing.dae"));
+    SCENE other;
+    EXPECT_FALSE(LoadModelFileFrom(other.AddModel(&other.models), FixtureDirectory() + "missing.dae"));
 }
 
 TEST(ImportDocument, OpenRecordsLibrariesUpAxisAndDirectory)

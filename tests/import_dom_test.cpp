@@ -2,6 +2,8 @@
 // attribute and text access, URL resolution, and the integer and decimal readers with their clamping.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 
 #include "import/dom.h"
@@ -12,7 +14,7 @@ namespace
 
 daeElement* OpenFixture(const std::string& name, const std::string& body)
 {
-    return ColladaContext().open(WriteFixture(name, ColladaDocument("Y_UP", body)));
+    return OpenColladaFile(WriteFixture(name, ColladaDocument("Y_UP", body)));
 }
 
 // Nodes whose instance_geometry elements sit at different depths: a depth-first search finds gA1 (A's subtree
@@ -79,15 +81,23 @@ TEST(ImportDom, ChildSearchAttributesTextAndUrls)
     EXPECT_TRUE(ChildElements(nullptr).empty());
 }
 
-TEST(ImportDom, ReopeningAPathReadsTheFileAfresh)
+TEST(ImportDom, FilesOpenByPathAndReopenAfresh)
 {
-    std::string path = WriteFixture("reopen.dae", ColladaDocument("Y_UP", "<library_lights/>"));
-    daeElement* first = ColladaContext().open(path);
+    // A directory name with a space: the path is a file path, not a URI.
+    std::string path = WriteFixture("odd dir/reopen.dae", ColladaDocument("Y_UP", "<library_lights/>"));
+    daeElement* first = OpenColladaFile(path);
     ASSERT_NE(first, nullptr);
-    WriteFixture("reopen.dae", ColladaDocument("Z_UP", "<library_lights/>"));
-    daeElement* second = ColladaContext().open(path);
+    WriteFixture("odd dir/reopen.dae", ColladaDocument("Z_UP", "<library_lights/>"));
+    daeElement* second = OpenColladaFile(path);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(ElementText(DescendantElement(second, "up_axis")), "Z_UP");
+
+    // Relative paths follow the current working directory.
+    ASSERT_EQ(chdir((FixtureDirectory() + "odd dir").c_str()), 0);
+    EXPECT_NE(OpenColladaFile("reopen.dae"), nullptr);
+    ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
+    EXPECT_EQ(OpenColladaFile("reopen.dae"), nullptr);
+    EXPECT_EQ(OpenColladaFile(FixtureDirectory() + "missing.dae"), nullptr);
 }
 
 TEST(ImportDom, DecimalIntegersFollowTheImportRules)
