@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "render/shader_program.h"
 
 MAINCLASS* g_App = nullptr;
 
@@ -43,12 +44,15 @@ void InitEngine()
     g_RenderState.cullState = 16;
     g_RenderState.blendState = 16;
     SetDefault3DState();
+    CreateEnginePrograms();
     SetViewport(0, 0, g_Window->width, g_Window->height);
     SetScissor(0, 0, g_Window->width, g_Window->height);
 }
 
 bool RunFrame()
 {
+    // The first draw of every frame binds its program again and re-sends its lights.
+    g_CurrentProgram = nullptr;
     ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
     const int delay = ComputeFrameDelay();
     if (delay > 0)
