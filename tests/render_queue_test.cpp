@@ -35,6 +35,10 @@ protected:
     }
     void TearDown() override
     {
+        for (SUBMESH& submesh : submeshes)
+        {
+            submesh.material = nullptr; // the materials belong to the fixture, not to the parts
+        }
         g_ActiveCamera = nullptr;
         delete camera;
     }
