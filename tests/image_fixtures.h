@@ -440,9 +440,15 @@ public:
     {
         static int serial = 0;
         previous = std::filesystem::current_path();
-        dir = std::filesystem::temp_directory_path() /
-              ("tarn-images-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::create_directories(dir);
+        const std::string leaf = "tarn-images-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        // Memory-backed when the machine has it: the robustness test rewrites its files thousands of times.
+        std::error_code failed;
+        dir = std::filesystem::path("/dev/shm") / leaf;
+        if (!std::filesystem::create_directory(dir, failed))
+        {
+            dir = std::filesystem::temp_directory_path() / leaf;
+            std::filesystem::create_directories(dir);
+        }
         std::filesystem::current_path(dir);
     }
     ~SCRATCH_DIR()
