@@ -44,7 +44,10 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file != nullptr)
     {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty())
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        }
         std::fclose(file);
     }
 }
