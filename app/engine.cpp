@@ -6,14 +6,23 @@
 #include <new>
 
 #include "app/demo.h"
+#include "math/matrix_stack.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "render/shader_program.h"
+#include "scene/camera.h"
+#include "scene/scene_globals.h"
 
 MAINCLASS* g_App = nullptr;
+
+namespace
+{
+constexpr int kModelMatrixStackSlots = 64;
+}
 
 void InitPlatform()
 {
@@ -43,12 +52,20 @@ void InitEngine()
     g_RenderState.cullState = 16;
     g_RenderState.blendState = 16;
     SetDefault3DState();
-    SetViewport(0, 0, g_Window->width, g_Window->height);
-    SetScissor(0, 0, g_Window->width, g_Window->height);
+    g_ModelMatrixStack = new MATRIXSTACK(kModelMatrixStackSlots);
+    CreateEnginePrograms();
+    g_DefaultCamera = new CAMERA3D;
+    g_ActiveCamera = g_DefaultCamera;
+    SetViewport(g_DefaultCamera->viewportX, g_DefaultCamera->viewportY, g_DefaultCamera->viewportWidth,
+                g_DefaultCamera->viewportHeight);
+    SetScissor(g_DefaultCamera->viewportX, g_DefaultCamera->viewportY, g_DefaultCamera->viewportWidth,
+               g_DefaultCamera->viewportHeight);
 }
 
 bool RunFrame()
 {
+    // The first draw of every frame binds its program again and re-sends its lights.
+    g_CurrentProgram = nullptr;
     ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
     const int delay = ComputeFrameDelay();
     if (delay > 0)
