@@ -37,8 +37,8 @@ bool ReadRows(IMAGE* image, FILE* file, int bitCount, const uint8_t* palette)
     }
     uint8_t* rows = static_cast<uint8_t*>(std::malloc(rowBytes * height));
     uint8_t* pixels = AllocatePixels(image->width, image->height);
-    const bool read = rows != nullptr && pixels != nullptr && std::fread(rows, 1, rowBytes * height, file) ==
-                                                                   rowBytes * height;
+    const bool read =
+        rows != nullptr && pixels != nullptr && std::fread(rows, 1, rowBytes * height, file) == rowBytes * height;
     if (read)
     {
         for (size_t fileRow = 0; fileRow < height; ++fileRow)

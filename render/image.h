@@ -11,11 +11,11 @@ constexpr int32_t kMaxImageSide = 16384;
 // One decoded image. Owned by its TEXTURE; the pixels stay here after they have been uploaded to GL.
 struct IMAGE
 {
-    int32_t width = 0;        // pixels per row; 0 when nothing was decoded
-    int32_t height = 0;       // rows; 0 when nothing was decoded
-    int32_t bitsPerPixel = 0; // 32 after a successful decode
+    int32_t width = 0;         // pixels per row; 0 when nothing was decoded
+    int32_t height = 0;        // rows; 0 when nothing was decoded
+    int32_t bitsPerPixel = 0;  // 32 after a successful decode
     uint8_t* pixels = nullptr; // width x height pixels of 4 bytes (red, green, blue, alpha); null on failure
-    int32_t pixelFormat = 0;  // byte order handed to GL: 0 red-green-blue-alpha, 1 blue-green-red-alpha
+    int32_t pixelFormat = 0;   // byte order handed to GL: 0 red-green-blue-alpha, 1 blue-green-red-alpha
 
     IMAGE() = default;
     ~IMAGE();

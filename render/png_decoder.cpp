@@ -144,8 +144,8 @@ bool HasPngSignature(const char* path)
         return false;
     }
     png_byte signature[kSignatureSize];
-    const bool matches =
-        std::fread(signature, 1, kSignatureSize, file) == kSignatureSize && png_sig_cmp(signature, 0, kSignatureSize) == 0;
+    const bool matches = std::fread(signature, 1, kSignatureSize, file) == kSignatureSize &&
+                         png_sig_cmp(signature, 0, kSignatureSize) == 0;
     std::fclose(file);
     return matches;
 }

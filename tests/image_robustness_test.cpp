@@ -116,8 +116,7 @@ TEST(ImageRobustnessTest, FilesCutShortAtEveryByteGiveCompleteOrEmptyImages)
         int completeCuts = 0;
         for (size_t length = 0; length < file.bytes.size(); ++length)
         {
-            fixtures::WriteFile(file.name,
-                                std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
+            fixtures::WriteFile(file.name, std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
             IMAGE image;
             LoadImage(&image, file.name.c_str());
             const bool complete = IsComplete(image, file.expected);
@@ -187,8 +186,7 @@ TEST(ImageRobustnessTest, ExtremeTgaHeaderFields)
         {
             for (uint32_t height : sizes)
             {
-                SCOPED_TRACE(std::to_string(imageType) + ": " + std::to_string(width) + " x " +
-                             std::to_string(height));
+                SCOPED_TRACE(std::to_string(imageType) + ": " + std::to_string(width) + " x " + std::to_string(height));
                 std::vector<uint8_t> bytes = valid;
                 fixtures::PutLE16(bytes, fixtures::kTgaWidthField, width);
                 fixtures::PutLE16(bytes, fixtures::kTgaHeightField, height);
@@ -222,8 +220,7 @@ TEST(ImageRobustnessTest, ExtremeBmpHeaderFields)
         {
             for (int32_t height : sizes)
             {
-                SCOPED_TRACE(std::to_string(bitCount) + ": " + std::to_string(width) + " x " +
-                             std::to_string(height));
+                SCOPED_TRACE(std::to_string(bitCount) + ": " + std::to_string(width) + " x " + std::to_string(height));
                 std::vector<uint8_t> bytes = valid;
                 fixtures::PutLE32(bytes, fixtures::kBmpWidthField, static_cast<uint32_t>(width));
                 fixtures::PutLE32(bytes, fixtures::kBmpHeightField, static_cast<uint32_t>(height));

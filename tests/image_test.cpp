@@ -294,10 +294,10 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
     fixtures::WriteFile("noextension", png);
     fixtures::WriteFile("f.jpg", png);
     fixtures::WriteFile("g.png.bak", png);
-    fixtures::WriteFile("i.png", bmp);                                  // no PNG signature
-    fixtures::WriteFile("j.tga", png);                                  // a PNG read as TGA: colour-map type 'P'
-    const char* paths[] = {"dir.v2/e.png", "noextension", "f.jpg",  "g.png.bak",
-                           "i.png",        "j.tga",       "missing.png", "missing.tga", "missing.bmp"};
+    fixtures::WriteFile("i.png", bmp); // no PNG signature
+    fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
+    const char* paths[] = {"dir.v2/e.png", "noextension", "f.jpg",       "g.png.bak",  "i.png",
+                           "j.tga",        "missing.png", "missing.tga", "missing.bmp"};
     for (const char* path : paths)
     {
         SCOPED_TRACE(path);
