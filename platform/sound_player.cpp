@@ -9,6 +9,7 @@
 
 namespace
 {
+constexpr Uint16 kDeviceBufferFrames = 1024;
 SDL_AudioDeviceID g_PlayerDevice = 0; // the player's device while a sound was started; 0 = none
 } // namespace
 
@@ -37,7 +38,9 @@ uint32_t PlaySoundInMemory(const void* wav, size_t size)
     }
     if (soundBytes > 0)
     {
-        // No allowed changes: SDL converts the sound to whatever the hardware uses.
+        // No allowed changes: SDL converts the sound to whatever the hardware uses. A short device buffer keeps
+        // the wait for the device's thread short when a sound is replaced.
+        spec.samples = kDeviceBufferFrames;
         g_PlayerDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
     }
     if (g_PlayerDevice != 0 && SDL_QueueAudio(g_PlayerDevice, sound, soundBytes) != 0)

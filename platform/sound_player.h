@@ -1,6 +1,6 @@
 // The background-sound player: plays a WAV image held in memory once, asynchronously, fire and forget, on an
-// SDL audio device of its own (the engine's stream keeps SDL's legacy device). A new sound replaces the one
-// still playing. Main thread only.
+// SDL audio device of its own (the engine's stream keeps SDL's legacy device). Every call first stops the sound
+// still playing, so a null image just stops it. Main thread only.
 #pragma once
 
 #include <cstddef>
