@@ -9,14 +9,22 @@
 #include "hal/audio.h"
 #include "hal/file_device.h"
 #include "hal/hal.h"
+#include "math/matrix_stack.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "scene/camera.h"
+#include "scene/scene_globals.h"
 
 MAINCLASS* g_App = nullptr;
+
+namespace
+{
+constexpr int kModelMatrixStackSlots = 64;
+}
 
 void InitPlatform()
 {
@@ -53,8 +61,13 @@ void InitEngine()
     g_RenderState.cullState = 16;
     g_RenderState.blendState = 16;
     SetDefault3DState();
-    SetViewport(0, 0, g_Window->width, g_Window->height);
-    SetScissor(0, 0, g_Window->width, g_Window->height);
+    g_ModelMatrixStack = new MATRIXSTACK(kModelMatrixStackSlots);
+    g_DefaultCamera = new CAMERA3D;
+    g_ActiveCamera = g_DefaultCamera;
+    SetViewport(g_DefaultCamera->viewportX, g_DefaultCamera->viewportY, g_DefaultCamera->viewportWidth,
+                g_DefaultCamera->viewportHeight);
+    SetScissor(g_DefaultCamera->viewportX, g_DefaultCamera->viewportY, g_DefaultCamera->viewportWidth,
+               g_DefaultCamera->viewportHeight);
 }
 
 bool RunFrame()

@@ -93,10 +93,19 @@ static void OnButtonDown(MOUSE_STATE& m, int button)
 
 void UpdateMouse()
 {
+    int x = 0;
+    int y = 0;
+    const uint32_t buttons = SDL_GetMouseState(&x, &y);
+    UpdateMouseFrom(buttons, x, y);
+}
+
+void UpdateMouseFrom(uint32_t buttons, int newX, int newY)
+{
     MOUSE_STATE& m = *g_Mouse;
     m.prevX = m.x;
     m.prevY = m.y;
-    const uint32_t buttons = SDL_GetMouseState(&m.x, &m.y);
+    m.x = newX;
+    m.y = newY;
     m.dx = m.x - m.prevX;
     m.dy = m.y - m.prevY;
     if (m.x >= g_Window->width)

@@ -45,5 +45,7 @@ int KeyIndex(int keycode);
 
 void UpdateKeyboard();
 void UpdateMouse();
+// UpdateMouse's work for a given SDL button mask and pointer position (window pixels, unclamped).
+void UpdateMouseFrom(uint32_t buttons, int newX, int newY);
 void PumpEvents();
 void OnKeyDown(int keycode);

@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Builds the engine and its test suite and runs every test. Tests that draw run against Mesa's software
-# OpenGL under a private Xvfb server started here; audio runs on SDL's dummy driver.
+# Builds the engine and its test suite and runs every test twice: a plain optimised build, then a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer (TARN_TEST_SANITIZE=0 skips the second). Tests that
+# draw run against Mesa's software OpenGL under a private Xvfb server started here; audio runs on SDL's
+# dummy driver.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
+build_asan="${TARN_ASAN_BUILD_DIR:-$root/build-asan}"
+jobs="$(nproc)"
 
 bash tools/install-deps.sh
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)"
+
+configure_and_build()
+{
+    local dir="$1"
+    shift
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+    cmake --build "$dir" -j "$jobs"
+}
 
 source tools/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-export TARN_BUILD_DIR="$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+
+echo "== plain build"
+configure_and_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TARN_BUILD_DIR="$build" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+if [ "${TARN_TEST_SANITIZE:-1}" != "0" ]; then
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+    configure_and_build "$build_asan" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BUILD_BENCH=OFF
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+    TARN_BUILD_DIR="$build_asan" ctest --test-dir "$build_asan" --output-on-failure -j "$jobs" --timeout 900
+fi

@@ -1,0 +1,88 @@
+// The playback clock and frame selection of baked animations.
+#include "animation/animation.h"
+
+#include <cstddef>
+#include <new>
+
+ANIMATION_FRAME::~ANIMATION_FRAME()
+{
+    delete[] matrices;
+}
+
+ANIMATION::~ANIMATION()
+{
+    delete[] frames;
+}
+
+bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
+{
+    if (animation->frames || frameCount <= 0 || matricesPerFrame < 0)
+    {
+        return false;
+    }
+    ANIMATION_FRAME* frames = new (std::nothrow) ANIMATION_FRAME[size_t(frameCount)];
+    if (!frames)
+    {
+        return false;
+    }
+    for (int f = 0; f < frameCount; ++f)
+    {
+        frames[f].matrices = new (std::nothrow) MATRIX4[size_t(matricesPerFrame)];
+        if (!frames[f].matrices)
+        {
+            delete[] frames;
+            return false;
+        }
+        frames[f].matrixCount = matricesPerFrame;
+        for (int j = 0; j < matricesPerFrame; ++j)
+        {
+            SetIdentity(&frames[f].matrices[j]);
+        }
+    }
+    animation->frames = frames;
+    animation->frameCount = frameCount;
+    animation->matricesPerFrame = matricesPerFrame;
+    return true;
+}
+
+void AdvanceClock(ANIMATION* animation)
+{
+    if (animation->speed == 0.0f)
+    {
+        return;
+    }
+    animation->phase = animation->phase + animation->speed * animation->direction;
+    if (animation->phase >= 1.0f || animation->phase <= 0.0f)
+    {
+        if (animation->direction > 0.0f)
+        {
+            animation->phase = animation->phase - 1.0f;
+        }
+        else
+        {
+            animation->phase = animation->phase + 1.0f;
+        }
+    }
+}
+
+ANIMATION_FRAME* SelectFrame(const ANIMATION* animation)
+{
+    if (!animation || !animation->frames || animation->frameCount <= 0)
+    {
+        return nullptr;
+    }
+    const int last = animation->frameCount - 1;
+    const float position = float(last) * animation->phase;
+    // Truncation toward zero, clamped to the array: a phase below 0 or not a number (a speed or direction set
+    // by hand beyond one cycle per tick) selects the first frame rather than memory before the array.
+    int index = 0;
+    if (position >= float(last))
+    {
+        index = last;
+    }
+    else if (position > 0.0f)
+    {
+        index = int(position);
+    }
+    return &animation->frames[index];
+}

@@ -1,0 +1,94 @@
+// Camera projection, view rebuild and the window-pixel mode.
+#include "scene/camera.h"
+
+#include <cmath>
+
+#include "math/quaternion.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/window.h"
+
+namespace
+{
+constexpr int kCameraStackSlots = 64;
+}
+
+CAMERA3D::CAMERA3D()
+{
+    viewportX = 0;
+    viewportY = 0;
+    viewportWidth = g_Window->width;
+    viewportHeight = g_Window->height;
+    viewChanged = true;
+    nearPlane = 0.1f;
+    farPlane = 10000.0f;
+    fieldOfView = 60.0f;
+    aspect = float(viewportWidth) / float(viewportHeight);
+    viewStack = new MATRIXSTACK(kCameraStackSlots);
+    projectionStack = new MATRIXSTACK(kCameraStackSlots);
+    SetFieldOfView(60.0);
+}
+
+CAMERA3D::~CAMERA3D()
+{
+    delete viewStack;
+    delete projectionStack;
+}
+
+void CAMERA3D::SetFieldOfView(double fov)
+{
+    aspect = float(viewportWidth) / float(viewportHeight);
+    SetPerspective(fov, aspect, nearPlane, farPlane);
+}
+
+void CAMERA3D::SetPerspective(double fov, double aspectRatio, double nearDistance, double farDistance)
+{
+    fieldOfView = float(fov);
+    aspect = float(aspectRatio);
+    nearPlane = float(nearDistance);
+    farPlane = float(farDistance);
+    const double top = nearDistance * std::tan(fov * M_PI / 360.0);
+    const double bottom = -top;
+    const double left = aspectRatio * bottom;
+    const double right = aspectRatio * top;
+    SetFrustum(projectionStack->top, left, right, bottom, top, nearDistance, farDistance);
+}
+
+void CAMERA3D::UpdateView()
+{
+    viewChanged = false;
+    SetIdentity(viewStack->top);
+    QUATERNION qx;
+    QUATERNION qy;
+    QUATERNION q;
+    FromAxisAngle(&qx, 1.0f, 0.0f, 0.0f, rotation.x);
+    FromAxisAngle(&qy, 0.0f, 1.0f, 0.0f, rotation.y);
+    Multiply(&q, &qx, &qy);
+    MATRIX4 r;
+    ToMatrix(&r, &q);
+    viewStack->MultiplyTop(r);
+    Rotate(viewStack->top, rotation.z, 0.0f, 0.0f, 1.0f);
+    Translate(viewStack->top, -position.x, -position.y, position.z);
+}
+
+void CAMERA3D::Begin2D()
+{
+    MATRIX4 ortho;
+    SetOrtho(&ortho, 0.0, double(g_Window->width - 1), double(g_Window->height - 1), 0.0, 1.0, -1.0);
+    viewStack->Push();
+    viewStack->LoadTop(ortho);
+    projectionStack->Push();
+    SetIdentity(projectionStack->top);
+    SetCullState(2);
+    SetDepthTest(false);
+    SetBlendState(2);
+}
+
+void CAMERA3D::End2D()
+{
+    viewStack->Pop();
+    projectionStack->Pop();
+    SetCullState(1);
+    SetDepthTest(true);
+    SetBlendState(0);
+}

@@ -1,0 +1,84 @@
+// The scene container: its lists, the per-tick update and the fixed-step clock.
+#include "scene/scene.h"
+
+#include "scene/scene_globals.h"
+
+namespace
+{
+template <typename T> void DeleteList(LIST<T>* list)
+{
+    T* item = list->first;
+    while (item)
+    {
+        T* following = NextInList(item);
+        delete item;
+        item = following;
+    }
+    list->first = nullptr;
+    list->count = 0;
+}
+} // namespace
+
+SCENE::SCENE()
+{
+    SetIdentity(&rootMatrix);
+}
+
+SCENE::~SCENE()
+{
+    DeleteList(&models);
+    DeleteList(&lights);
+    DeleteList(&cameras);
+}
+
+MODEL3D* SCENE::AddModel(LIST<MODEL3D>* list)
+{
+    MODEL3D* model = new MODEL3D(this);
+    AppendToList(list, model);
+    return model;
+}
+
+LIGHT* SCENE::AddLight()
+{
+    LIGHT* light = new LIGHT;
+    light->slot = lights.count;
+    AppendToList(&lights, light);
+    return light;
+}
+
+CAMERA3D* SCENE::AddCamera()
+{
+    CAMERA3D* camera = new CAMERA3D;
+    AppendToList(&cameras, camera);
+    activeCamera = camera;
+    return camera;
+}
+
+void SCENE::Tick()
+{
+    if (!updateTiming.running)
+    {
+        updateTiming.Start();
+    }
+    for (CAMERA3D* camera = cameras.first; camera; camera = NextInList(camera))
+    {
+        if (camera->viewChanged)
+        {
+            camera->UpdateView();
+        }
+    }
+    if (cameras.first && activeCamera)
+    {
+        g_ActiveCamera = activeCamera;
+    }
+    if (activeCamera && lights.count > 0)
+    {
+        g_LitScene = this;
+    }
+    for (MODEL3D* model = models.first; model; model = NextInList(model))
+    {
+        model->Update();
+    }
+    clock += clockStep;
+    updateTiming.Stop();
+}
