@@ -79,7 +79,10 @@ void mainClass::Shutdown()
 
 void PlayBackgroundSound()
 {
-    g_DemoSound = new uint8_t[kSoundBufferBytes];
+    if (g_DemoSound == nullptr)
+    {
+        g_DemoSound = new uint8_t[kSoundBufferBytes];
+    }
     FILE* file = fopen(kSoundPath, "rb");
     if (file == nullptr)
     {

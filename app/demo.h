@@ -11,7 +11,7 @@
 // Full path of the 4-byte configuration file: TARN_CONFIG_DIR "/_borrar_config.cfg". Read by Init and Shutdown;
 // tests point it at a directory of their own before Init.
 extern const char* g_ConfigPath;
-// The WAV image the background-sound player was given; allocated by PlayBackgroundSound, never freed.
+// The WAV image the background-sound player was given; allocated by the first PlayBackgroundSound, never freed.
 extern uint8_t* g_DemoSound;
 
 class mainClass : public MAINCLASS, public HAL::AUDIOOUTPUTCALLBACK

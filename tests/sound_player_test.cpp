@@ -2,6 +2,8 @@
 // nothing; the player reads only the bytes it is given, whatever the header claims.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,6 +60,29 @@ std::vector<uint8_t> MakeWav(uint32_t dataBytes, uint32_t claimedData, uint16_t 
     return wav;
 }
 
+// Forwards SDL's allocations to its own allocator and keeps the largest request.
+SDL_malloc_func g_Malloc;
+SDL_calloc_func g_Calloc;
+SDL_realloc_func g_Realloc;
+SDL_free_func g_Free;
+size_t g_LargestAllocation = 0;
+
+void* CountingMalloc(size_t size)
+{
+    g_LargestAllocation = std::max(g_LargestAllocation, size);
+    return g_Malloc(size);
+}
+void* CountingCalloc(size_t count, size_t size)
+{
+    g_LargestAllocation = std::max(g_LargestAllocation, count * size);
+    return g_Calloc(count, size);
+}
+void* CountingRealloc(void* block, size_t size)
+{
+    g_LargestAllocation = std::max(g_LargestAllocation, size);
+    return g_Realloc(block, size);
+}
+
 class SoundPlayerTest : public ::testing::Test
 {
 protected:
@@ -109,9 +134,12 @@ TEST_F(SoundPlayerTest, ShortOrMalformedImagesPlayNothing)
     EXPECT_EQ(PlaySoundInMemory(nullptr, 100), 0u);
 }
 
-// The image ends right before an inaccessible page, so any read past the given bytes crashes the test.
+// The image ends right before an inaccessible page, so any read past the given bytes crashes the test; and the
+// claim does not turn into an allocation of its size.
 TEST_F(SoundPlayerTest, HeaderClaimingMoreDataThanGivenIsReadOnlyUpToTheGivenBytes)
 {
+    SDL_GetMemoryFunctions(&g_Malloc, &g_Calloc, &g_Realloc, &g_Free);
+    ASSERT_EQ(SDL_SetMemoryFunctions(CountingMalloc, CountingCalloc, CountingRealloc, g_Free), 0);
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t span = 4 * page;
     uint8_t* memory = static_cast<uint8_t*>(mmap(nullptr, span + page, PROT_READ | PROT_WRITE,
@@ -129,8 +157,11 @@ TEST_F(SoundPlayerTest, HeaderClaimingMoreDataThanGivenIsReadOnlyUpToTheGivenByt
         const std::vector<uint8_t> wav = MakeWav(c.given, c.claimed);
         uint8_t* image = memory + span - wav.size();
         memcpy(image, wav.data(), wav.size());
+        g_LargestAllocation = 0;
         EXPECT_EQ(PlaySoundInMemory(image, wav.size()), c.played) << c.given << " of " << c.claimed;
+        EXPECT_LT(g_LargestAllocation, size_t(1) << 20) << c.given << " of " << c.claimed;
     }
+    SDL_SetMemoryFunctions(g_Malloc, g_Calloc, g_Realloc, g_Free);
     munmap(memory, span + page);
 }
 
