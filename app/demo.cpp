@@ -1,4 +1,4 @@
-// The demo application object and its per-frame step.
+// The demo application object: configuration file, audio hookup, stop sequence; and the background sound.
 #include "app/demo.h"
 
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include "platform/sound_player.h"
 
 const char* g_ConfigPath = TARN_CONFIG_DIR "/_borrar_config.cfg";
-uint8_t* g_DemoSound = nullptr;
 
 namespace
 {
@@ -99,8 +98,4 @@ bool StartDemo()
     InitEngine();
     PlayBackgroundSound();
     return true;
-}
-
-void DemoFrame()
-{
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/demo_scene.h"
 #include "app/engine.h"
 #include "hal/audio.h"
 #include "hal/mixer.h"
@@ -11,8 +12,6 @@
 // Full path of the 4-byte configuration file: TARN_CONFIG_DIR "/_borrar_config.cfg". Read by Init and Shutdown;
 // tests point it at a directory of their own before Init.
 extern const char* g_ConfigPath;
-// The WAV image the background-sound player was given; allocated by the first PlayBackgroundSound, never freed.
-extern uint8_t* g_DemoSound;
 
 class mainClass : public MAINCLASS, public HAL::AUDIOOUTPUTCALLBACK
 {
@@ -34,7 +33,6 @@ public:
 
 // Engine initialisation and demo set-up; always true.
 bool StartDemo();
-// Loads "data/01_whatthefuck.wav" and hands it to the background-sound player; no file, no sound.
+// The background sound: loads "data/01_whatthefuck.wav" into g_DemoSound (allocated by the first call, never
+// freed) and hands the bytes read to the background-sound player; no file, no sound.
 void PlayBackgroundSound();
-// The demo's per-frame step: moves models, lights and camera and advances the scene.
-void DemoFrame();

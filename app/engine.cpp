@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "render/shader_program.h"
 #include "scene/camera.h"
 #include "scene/scene_globals.h"
 
@@ -62,6 +63,7 @@ void InitEngine()
     g_RenderState.blendState = 16;
     SetDefault3DState();
     g_ModelMatrixStack = new MATRIXSTACK(kModelMatrixStackSlots);
+    CreateEnginePrograms();
     g_DefaultCamera = new CAMERA3D;
     g_ActiveCamera = g_DefaultCamera;
     SetViewport(g_DefaultCamera->viewportX, g_DefaultCamera->viewportY, g_DefaultCamera->viewportWidth,
@@ -72,6 +74,8 @@ void InitEngine()
 
 bool RunFrame()
 {
+    // The first draw of every frame binds its program again and re-sends its lights.
+    g_CurrentProgram = nullptr;
     ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
     const int delay = ComputeFrameDelay();
     if (delay > 0)
