@@ -52,10 +52,10 @@ TEST_F(FileDeviceTest, OpenModesAndLastErrorPerDevice)
         int lastError;
     };
     const Case cases[] = {
-        {false, 0, true, true, 0},  {false, 0, false, false, 0}, {false, 1, true, false, 1},
+        {false, 0, true, true, 0},   {false, 0, false, false, 0}, {false, 1, true, false, 1},
         {false, 1, false, false, 1}, {false, 2, true, false, 1},  {true, 0, true, true, 0},
-        {true, 0, false, false, 0}, {true, 1, true, true, 0},    {true, 1, false, true, 0},
-        {true, 2, true, false, 1},  {true, -1, true, false, 1},
+        {true, 0, false, false, 0},  {true, 1, true, true, 0},    {true, 1, false, true, 0},
+        {true, 2, true, false, 1},   {true, -1, true, false, 1},
     };
     for (const Case& c : cases)
     {
