@@ -140,3 +140,15 @@ TEST_F(FileDeviceTest, LastErrorIsNeverReset)
     disk.Close(handle);
     EXPECT_EQ(disk.lastError, 1);
 }
+
+TEST_F(FileDeviceTest, FailedCloseSetsFive)
+{
+    // /dev/full takes buffered writes and fails them when the close flushes.
+    HAL::DEVICE_DISK disk;
+    void* handle = disk.Open("/dev/full", HAL::kOpenWrite);
+    ASSERT_NE(handle, nullptr);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(disk.Write(bytes, 4, handle), 4);
+    disk.Close(handle);
+    EXPECT_EQ(disk.lastError, 5);
+}
