@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int kOutputRate = 32000;      // frames per second
+constexpr int kOutputRate = 32000; // frames per second
 constexpr int kOutputChannels = 2;
 constexpr int kOutputBufferFrames = 1066;
 

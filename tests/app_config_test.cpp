@@ -165,13 +165,22 @@ TEST_F(AppConfigTest, AttachedApplicationMixesIntoTheDeviceUntilItStops)
     const std::vector<int16_t> data(256, 500);
     const SAMPLE loop(data.data(), 256, 0, 256);
     ASSERT_EQ(StartVoiceLocked(app.mixer, &loop, 1.0f, 1.0f), 0);
-    for (int i = 0; i < 200 && app.mixer.voices[0].position == 0.0f; ++i)
+    // The audio thread moves the voice; the main thread reads it under the same lock.
+    auto position = [&app]()
+    {
+        SDL_LockAudio();
+        const float value = app.mixer.voices[0].position;
+        SDL_UnlockAudio();
+        return value;
+    };
+    for (int i = 0; i < 200 && position() == 0.0f; ++i)
     {
         SDL_Delay(10);
     }
-    EXPECT_NE(app.mixer.voices[0].position, 0.0f) << "the device never called FillOutput";
+    EXPECT_NE(position(), 0.0f) << "the device never called FillOutput";
 
     EXPECT_EQ(PressEscape(app), 1);
+    // The device is closed now; nothing else touches the voice.
     const float stopped = app.mixer.voices[0].position;
     SDL_Delay(150);
     EXPECT_EQ(app.mixer.voices[0].position, stopped);

@@ -52,10 +52,10 @@ TEST_F(FileDeviceTest, OpenModesAndLastErrorPerDevice)
         int lastError;
     };
     const Case cases[] = {
-        {false, 0, true, true, 0},  {false, 0, false, false, 0}, {false, 1, true, false, 1},
+        {false, 0, true, true, 0},   {false, 0, false, false, 0}, {false, 1, true, false, 1},
         {false, 1, false, false, 1}, {false, 2, true, false, 1},  {true, 0, true, true, 0},
-        {true, 0, false, false, 0}, {true, 1, true, true, 0},    {true, 1, false, true, 0},
-        {true, 2, true, false, 1},  {true, -1, true, false, 1},
+        {true, 0, false, false, 0},  {true, 1, true, true, 0},    {true, 1, false, true, 0},
+        {true, 2, true, false, 1},   {true, -1, true, false, 1},
     };
     for (const Case& c : cases)
     {
@@ -139,4 +139,16 @@ TEST_F(FileDeviceTest, LastErrorIsNeverReset)
     ASSERT_NE(handle, nullptr);
     disk.Close(handle);
     EXPECT_EQ(disk.lastError, 1);
+}
+
+TEST_F(FileDeviceTest, FailedCloseSetsFive)
+{
+    // /dev/full takes buffered writes and fails them when the close flushes.
+    HAL::DEVICE_DISK disk;
+    void* handle = disk.Open("/dev/full", HAL::kOpenWrite);
+    ASSERT_NE(handle, nullptr);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(disk.Write(bytes, 4, handle), 4);
+    disk.Close(handle);
+    EXPECT_EQ(disk.lastError, 5);
 }

@@ -142,8 +142,8 @@ TEST_F(SoundPlayerTest, HeaderClaimingMoreDataThanGivenIsReadOnlyUpToTheGivenByt
     ASSERT_EQ(SDL_SetMemoryFunctions(CountingMalloc, CountingCalloc, CountingRealloc, g_Free), 0);
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t span = 4 * page;
-    uint8_t* memory = static_cast<uint8_t*>(mmap(nullptr, span + page, PROT_READ | PROT_WRITE,
-                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    uint8_t* memory =
+        static_cast<uint8_t*>(mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(memory, MAP_FAILED);
     ASSERT_EQ(mprotect(memory + span, page, PROT_NONE), 0);
     const struct
