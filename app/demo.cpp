@@ -44,7 +44,3 @@ bool StartDemo()
     InitEngine();
     return true;
 }
-
-void DemoFrame()
-{
-}

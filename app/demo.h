@@ -1,6 +1,7 @@
 // The demo application: the application object behind MAINCLASS and the demo's scene and per-frame motion.
 #pragma once
 
+#include "app/demo_scene.h"
 #include "app/engine.h"
 
 class mainClass : public MAINCLASS
@@ -18,5 +19,3 @@ public:
 
 // Engine initialisation and demo set-up; always true.
 bool StartDemo();
-// The demo's per-frame step: moves models, lights and camera and advances the scene.
-void DemoFrame();
