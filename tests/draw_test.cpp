@@ -260,7 +260,7 @@ TEST_F(DrawTest, SkinnedMeshGetsTheJointAttributesOfItsProgram)
                                                      "joint_indices * joint_weights.x; }\n";
     std::ofstream(dir + "/draw_plain_fs.glsl") << "void main() { gl_FragColor = vec4(1.0); }\n";
     SHADER_PROGRAM* skinned =
-        BuildProgram((dir + "/draw_skinned_vs.glsl").c_str(), (dir + "/draw_plain_fs.glsl").c_str());
+        BuildTestProgram((dir + "/draw_skinned_vs.glsl").c_str(), (dir + "/draw_plain_fs.glsl").c_str());
     ASSERT_NE(skinned->jointIndicesAttrib, -1);
     box->skinned = true;
     RENDER_ITEM item = Item(0);

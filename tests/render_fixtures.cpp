@@ -18,6 +18,21 @@ void EnsureRenderEngine()
     }
 }
 
+// Plain pointers with external linkage and no destructor: the table stays in place until the process has
+// exited, so the programs stay reachable like the engine's.
+SHADER_PROGRAM* g_TestPrograms[64];
+int g_TestProgramCount = 0;
+
+SHADER_PROGRAM* BuildTestProgram(const char* vertexPath, const char* fragmentPath)
+{
+    SHADER_PROGRAM* program = BuildProgram(vertexPath, fragmentPath);
+    if (g_TestProgramCount < 64)
+    {
+        g_TestPrograms[g_TestProgramCount++] = program;
+    }
+    return program;
+}
+
 namespace
 {
 struct FACE

@@ -10,6 +10,13 @@
 // default camera), once per process.
 void EnsureRenderEngine();
 
+// BuildProgram for tests. Programs are never freed in the engine (its slots keep them for the whole run); the
+// ones a test builds are kept in a table of their own for the same reason.
+struct SHADER_PROGRAM;
+SHADER_PROGRAM* BuildTestProgram(const char* vertexPath, const char* fragmentPath);
+extern SHADER_PROGRAM* g_TestPrograms[64];
+extern int g_TestProgramCount;
+
 // A mesh of one part: an axis-aligned box centred at the origin with the given half-extents, outward normals
 // and counter-clockwise front faces, with a default MATERIAL.
 MESH* NewBoxMesh(float halfX, float halfY, float halfZ);

@@ -120,7 +120,7 @@ TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
     EnsureGlWindow();
     const std::string badVertex = WriteTemp("bad_vs.glsl", "void main() { gl_Position = undefined_name; }\n");
     GlCallRecorder rec;
-    SHADER_PROGRAM* program = BuildProgram(badVertex.c_str(), "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram(badVertex.c_str(), "shaders/default_fs.glsl");
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(rec.Count("glCompileShader"), 1); // the fragment stage is never compiled
     EXPECT_EQ(rec.Count("glDeleteShader"), 1);
@@ -133,7 +133,7 @@ TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
     EXPECT_EQ(program->lights[0].typeLoc, -1);
     EXPECT_EQ(program->jointIndicesAttrib, -1);
 
-    SHADER_PROGRAM* missing = BuildProgram("shaders/no_such_file.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* missing = BuildTestProgram("shaders/no_such_file.glsl", "shaders/default_fs.glsl");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->shaders->glShader, 0u);
     EXPECT_EQ(missing->shaders->file, nullptr);
@@ -148,7 +148,7 @@ TEST(ShaderProgram, SkinningAttributesAreFoundWhenAProgramDeclaresThem)
                                                         "void main() { gl_Position = gl_Vertex + "
                                                         "joint_indices * joint_weights.x; }\n");
     const std::string fs = WriteTemp("plain_fs.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
-    SHADER_PROGRAM* program = BuildProgram(vs.c_str(), fs.c_str());
+    SHADER_PROGRAM* program = BuildTestProgram(vs.c_str(), fs.c_str());
     EXPECT_NE(program->jointIndicesAttrib, -1);
     EXPECT_NE(program->jointWeightsAttrib, -1);
     EXPECT_NE(program->jointIndicesAttrib, program->jointWeightsAttrib);
@@ -157,7 +157,7 @@ TEST(ShaderProgram, SkinningAttributesAreFoundWhenAProgramDeclaresThem)
 TEST(ShaderProgram, RepeatedLookupsHitTheCacheAtTheFirstComparison)
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
     GlCallRecorder rec;
     const int32_t before = program->uniformCacheCount;
     const int32_t a = GetUniformLocation(program, "WorldMatrix");
@@ -183,7 +183,7 @@ TEST(ShaderProgram, RepeatedLookupsHitTheCacheAtTheFirstComparison)
 TEST(ShaderProgram, NamesBeyondTheCacheAreQueriedWithoutCaching)
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
     const int32_t free = UNIFORM_CACHE_SIZE - program->uniformCacheCount;
     for (int i = 0; i < free; ++i)
     {
