@@ -72,15 +72,17 @@ ANIMATION_FRAME* SelectFrame(const ANIMATION* animation)
         return nullptr;
     }
     const int last = animation->frameCount - 1;
-    const float position = float(last) * animation->phase;
+    // The product is formed in double precision: from tick 42 on, the accumulated single-precision phase lies
+    // just below k / 240, and the truncated index then lags one frame behind the tick count.
+    const double position = double(last) * double(animation->phase);
     // Truncation toward zero, clamped to the array: a phase below 0 or not a number (a speed or direction set
     // by hand beyond one cycle per tick) selects the first frame rather than memory before the array.
     int index = 0;
-    if (position >= float(last))
+    if (position >= double(last))
     {
         index = last;
     }
-    else if (position > 0.0f)
+    else if (position > 0.0)
     {
         index = int(position);
     }

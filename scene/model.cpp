@@ -83,3 +83,20 @@ bool PushModelTransform(MODEL3D* model)
     g_ModelMatrixStack->MultiplyTop(model->nodeMatrix);
     return true;
 }
+
+void WalkModels(MODEL3D* first, MODEL_VISITOR* visitor)
+{
+    for (MODEL3D* model = first; model; model = NextInList(model))
+    {
+        if (model->hidden || !PushModelTransform(model))
+        {
+            continue;
+        }
+        if (visitor->Enter(model))
+        {
+            WalkModels(model->firstChild, visitor);
+        }
+        visitor->Leave(model);
+        g_ModelMatrixStack->Pop();
+    }
+}

@@ -114,3 +114,20 @@ public:
 // visiting the children. Returns false without touching the stack when it is full: the caller then skips the
 // model and its subtree, so a tree deeper than the stack is cut at the stack's depth instead of overflowing.
 bool PushModelTransform(MODEL3D* model);
+
+// A drawing traversal over a model tree. Enter is called with the model's world matrix on top of
+// g_ModelMatrixStack; returning true visits its children (each the same way) before Leave is called.
+class MODEL_VISITOR
+{
+public:
+    virtual bool Enter(MODEL3D* model) = 0;
+    virtual void Leave(MODEL3D* model) { (void)model; }
+
+protected:
+    ~MODEL_VISITOR() = default;
+};
+
+// Walks the list starting at first, in list order: a hidden model is skipped with its subtree, the others go
+// through PushModelTransform, Enter, their children, Leave and a Pop. Models below the last slot of the stack
+// are skipped with their subtrees (see PushModelTransform). The caller loads the root matrix first.
+void WalkModels(MODEL3D* first, MODEL_VISITOR* visitor);

@@ -22,8 +22,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_common import (bind_material, document, fmt, geometry, numbers, textured_effect,  # noqa: E402
-                        write_png_rgb)
+from gen_common import bind_material, document, geometry, numbers, textured_effect, write_png_rgb  # noqa: E402
 
 LENGTH = 6.0
 RADIUS = 0.5

@@ -399,8 +399,8 @@ def main():
         f.write(build_document(positions, normals, uvs, triangles))
     write_png_rgb(os.path.join(root, "data", "teapot.png"), body_texture())
     write_png_rgb(os.path.join(root, "data", "teapot_lid.png"), lid_texture())
-    print("teapot: %d vertices, body %d triangles, lid %d triangles, patch orientation signs %s" %
-          (len(positions), len(triangles["body"]), len(triangles["lid"]), "".join("+" if s > 0 else "-" for s in signs)))
+    print("teapot: %d vertices, body %d triangles, lid %d triangles, %d of 32 patches turned outwards" %
+          (len(positions), len(triangles["body"]), len(triangles["lid"]), sum(1 for s in signs if s < 0)))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ packages=(
     libgl1-mesa-dri libglu1-mesa-dev mesa-utils
     xvfb xauth xdotool x11-utils imagemagick
     libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -1,0 +1,15 @@
+// Fuzz target for one image decoder, reached the way textures reach it: through LoadImage and the file's
+// extension. Built once per format with FUZZ_IMAGE_EXTENSION set to ".png", ".tga" or ".bmp".
+#include <cstddef>
+#include <cstdint>
+
+#include "render/image.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = WriteFuzzFile("input" FUZZ_IMAGE_EXTENSION, data, size);
+    IMAGE image;
+    LoadImage(&image, path.c_str());
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UBSan) and runs each for SECONDS seconds (default
+# 60), starting from the committed seed corpus in tests/fuzz/corpus/<target>/ and growing a working corpus in
+# the build directory. Any crash, leak, timeout or sanitizer report fails the run; the reproducer is left in
+# <build>/artifacts/. Usage: run-fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+seconds="${1:-60}"
+shift || true
+build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(fuzz_png fuzz_tga fuzz_bmp fuzz_collada fuzz_shader_source)
+fi
+
+bash tools/install-deps.sh
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_FUZZ=ON \
+    > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
+    source tools/xvfb.sh
+    start_xvfb
+    trap stop_xvfb EXIT
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+
+mkdir -p "$build/artifacts"
+status=0
+for target in "${targets[@]}"; do
+    corpus="$build/corpus/$target"
+    mkdir -p "$corpus"
+    seeds="tests/fuzz/corpus/$target"
+    dict=()
+    if [ -f "tests/fuzz/$target.dict" ]; then
+        dict=(-dict="tests/fuzz/$target.dict")
+    fi
+    echo "== $target for ${seconds}s"
+    if ! "$build/$target" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+        > "$build/$target.log" 2>&1; then
+        echo "$target: FAILED (see $build/$target.log)"
+        tail -n 40 "$build/$target.log"
+        status=1
+    else
+        grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units|cov:' "$build/$target.log" | tail -n 2
+    fi
+done
+exit "$status"
