@@ -24,12 +24,8 @@ static const void* BufferOffset(uintptr_t bytes)
 }
 
 // TEMPORARY until render/texture.h and UploadArmature land on main.
-static void BindMaterialTextures(const MATERIAL*)
-{
-}
-static void UploadArmature(ARMATURE*)
-{
-}
+static void BindMaterialTextures(const MATERIAL*) {}
+static void UploadArmature(ARMATURE*) {}
 
 void DrawItem(const RENDER_ITEM* item)
 {

@@ -26,14 +26,14 @@ static int32_t QueryUniform(const SHADER_PROGRAM* program, const char* name)
 
 static void LookUpEngineLocations(SHADER_PROGRAM* program)
 {
-    static const char* const kLightMembers[] = {"type",      "diffuse",           "position",     "direction",
-                                                "attenuation_start", "attenuation_end", "hotspot_beam", "falloff"};
+    static const char* const kLightMembers[] = {
+        "type", "diffuse", "position", "direction", "attenuation_start", "attenuation_end", "hotspot_beam", "falloff"};
     for (int i = 0; i < MAX_LIGHTS; ++i)
     {
         LIGHT_UNIFORMS& slot = program->lights[i];
-        int32_t* const fields[] = {&slot.typeLoc,           &slot.diffuseLoc,         &slot.positionLoc,
-                                   &slot.directionLoc,      &slot.attenuationStartLoc, &slot.attenuationEndLoc,
-                                   &slot.hotspotBeamLoc,    &slot.falloffLoc};
+        int32_t* const fields[] = {&slot.typeLoc,        &slot.diffuseLoc,          &slot.positionLoc,
+                                   &slot.directionLoc,   &slot.attenuationStartLoc, &slot.attenuationEndLoc,
+                                   &slot.hotspotBeamLoc, &slot.falloffLoc};
         for (int m = 0; m < 8; ++m)
         {
             char name[64];

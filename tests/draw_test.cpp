@@ -99,7 +99,7 @@ TEST_F(DrawTest, SecondItemWithTheSameMaterialSkipsProgramLightsAndCamera)
     }
     EXPECT_EQ(rec.Count("glDrawElements"), 2);
     EXPECT_LE(rec.Count("glBindBuffer"), 2); // the second item finds both buffers bound
-    EXPECT_EQ(rec.Count("glBlendFunc"), 1); // the blend mirror filters the second item's fixed state
+    EXPECT_EQ(rec.Count("glBlendFunc"), 1);  // the blend mirror filters the second item's fixed state
 }
 
 TEST_F(DrawTest, NewFrameReactivatesTheProgramAndResendsLightsAndCamera)
@@ -255,9 +255,9 @@ TEST_F(DrawTest, SkinnedMeshGetsTheJointAttributesOfItsProgram)
     const std::string dir = std::string(TARN_BINARY_DIR) + "/test-tmp";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/draw_skinned_vs.glsl") << "attribute vec4 joint_indices;\n"
-                                                     "attribute vec4 joint_weights;\n"
-                                                     "void main() { gl_Position = gl_Vertex + "
-                                                     "joint_indices * joint_weights.x; }\n";
+                                                    "attribute vec4 joint_weights;\n"
+                                                    "void main() { gl_Position = gl_Vertex + "
+                                                    "joint_indices * joint_weights.x; }\n";
     std::ofstream(dir + "/draw_plain_fs.glsl") << "void main() { gl_FragColor = vec4(1.0); }\n";
     SHADER_PROGRAM* skinned =
         BuildTestProgram((dir + "/draw_skinned_vs.glsl").c_str(), (dir + "/draw_plain_fs.glsl").c_str());

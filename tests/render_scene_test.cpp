@@ -15,8 +15,8 @@
 
 #include "math/matrix_stack.h"
 #include "platform/gl.h"
-#include "platform/render_state.h"
 #include "platform/platform.h"
+#include "platform/render_state.h"
 #include "platform/window.h"
 #include "render/render_pass.h"
 #include "render/shader_program.h"

@@ -69,8 +69,9 @@ TEST(ShaderProgram, EngineShaderFilesCompileLinkAndExposeEveryLocation)
     for (int i = 0; i < MAX_LIGHTS; ++i)
     {
         const LIGHT_UNIFORMS& l = program->lights[i];
-        const int32_t locations[] = {l.typeLoc,           l.diffuseLoc,         l.positionLoc,    l.directionLoc,
-                                     l.attenuationStartLoc, l.attenuationEndLoc, l.hotspotBeamLoc, l.falloffLoc};
+        const int32_t locations[] = {l.typeLoc,        l.diffuseLoc,          l.positionLoc,
+                                     l.directionLoc,   l.attenuationStartLoc, l.attenuationEndLoc,
+                                     l.hotspotBeamLoc, l.falloffLoc};
         for (int32_t location : locations)
         {
             EXPECT_NE(location, -1) << "g_Lights[" << i << "]";
@@ -201,8 +202,7 @@ TEST(ShaderProgram, NamesBeyondTheCacheAreQueriedWithoutCaching)
               glGetUniformLocation(program->glProgram, "shader_texture_ids[1]"));
     EXPECT_EQ(GetUniformLocation(program, "filler_0"), -1);
     EXPECT_EQ(rec.Count("glGetUniformLocation"), 2);
-    EXPECT_STREQ(program->uniformCache[UNIFORM_CACHE_SIZE - 1].name,
-                 ("filler_" + std::to_string(free - 1)).c_str());
+    EXPECT_STREQ(program->uniformCache[UNIFORM_CACHE_SIZE - 1].name, ("filler_" + std::to_string(free - 1)).c_str());
 }
 
 namespace
@@ -319,8 +319,8 @@ TEST_F(LightUniformsTest, EachLightTypeSendsOnlyItsOwnFields)
     EXPECT_EQ(Sends(rec, "positionLoc"), 2);         // point and spot
     EXPECT_EQ(Sends(rec, "attenuationStartLoc"), 2); // point and spot
     EXPECT_EQ(Sends(rec, "attenuationEndLoc"), 2);
-    EXPECT_EQ(Sends(rec, "directionLoc"), 2);        // directional and spot
-    EXPECT_EQ(Sends(rec, "hotspotBeamLoc"), 1);      // spot only
+    EXPECT_EQ(Sends(rec, "directionLoc"), 2);   // directional and spot
+    EXPECT_EQ(Sends(rec, "hotspotBeamLoc"), 1); // spot only
     EXPECT_EQ(Sends(rec, "falloffLoc"), 1);
 
     const LIGHT_UNIFORMS* u = program->lights;
