@@ -6,7 +6,6 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -225,7 +224,7 @@ TEST_F(RenderSceneTest, ViewerSeesLitObjectsAndTheGlassBlendedOverThem)
     // it covers what is behind it with opacity alpha * alpha. Checked over a grid of its interior, which spans
     // the turned box, the floor and the background.
     const float opacity = kGlassAlpha * kGlassAlpha;
-    const RGB glassColor = {0.08f * 255, std::min(0.98f, 1.0f) * 255, 0.08f * 255};
+    const RGB glassColor = {0.08f * 255, (0.9f + 0.08f) * 255, 0.08f * 255}; // emission + ambient on white
     int covered = 0;
     for (float gx = -0.8f; gx <= 0.81f; gx += 0.4f)
     {
