@@ -1,0 +1,89 @@
+// LoadImage: clears the image and hands the file to the decoder its extension names. Also the size and buffer
+// checks every decoder shares.
+#include "render/image.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "render/image_decoders.h"
+
+namespace
+{
+// The extension is at most this many characters, the '.' included; a longer tail matches no decoder.
+constexpr size_t kMaxExtensionLength = 31;
+} // namespace
+
+IMAGE::~IMAGE()
+{
+    std::free(pixels);
+}
+
+void ClearImage(IMAGE* image)
+{
+    std::free(image->pixels);
+    image->pixels = nullptr;
+    image->width = 0;
+    image->height = 0;
+    image->bitsPerPixel = 0;
+    image->pixelFormat = 0;
+}
+
+bool ImageSizeAccepted(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+int64_t FileBytesLeft(FILE* file)
+{
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+    {
+        return -1;
+    }
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0 || end < here)
+    {
+        return -1;
+    }
+    return static_cast<int64_t>(end) - here;
+}
+
+uint8_t* AllocatePixels(int32_t width, int32_t height)
+{
+    return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
+}
+
+void LoadImage(IMAGE* image, const char* path)
+{
+    ClearImage(image);
+    // The extension runs from the first '.' of the whole path, so a dot in a directory name hides it.
+    const char* dot = std::strchr(path, '.');
+    if (dot == nullptr || std::strlen(dot) > kMaxExtensionLength)
+    {
+        return;
+    }
+    char ext[kMaxExtensionLength + 1];
+    size_t i = 0;
+    for (; dot[i] != '\0'; ++i)
+    {
+        ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dot[i])));
+    }
+    ext[i] = '\0';
+
+    if (std::strcmp(ext, ".png") == 0)
+    {
+        if (HasPngSignature(path))
+        {
+            DecodePng(image, path);
+        }
+    }
+    else if (std::strcmp(ext, ".tga") == 0)
+    {
+        DecodeTga(image, path);
+    }
+    else if (std::strcmp(ext, ".bmp") == 0)
+    {
+        DecodeBmp(image, path);
+    }
+}

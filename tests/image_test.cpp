@@ -1,0 +1,322 @@
+// LoadImage and its decoders, on files the tests write themselves: every PNG variant decodes to the expected
+// 32-bit pixels, the TGA and BMP readers keep their row orders and refuse what they do not read, and the
+// extension rule picks (or refuses) the decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/image.h"
+#include "tests/image_fixtures.h"
+
+using fixtures::EXPECTED_IMAGE;
+
+namespace
+{
+void ExpectDecodedAs(const IMAGE& image, const EXPECTED_IMAGE& expected)
+{
+    ASSERT_EQ(image.width, expected.width);
+    ASSERT_EQ(image.height, expected.height);
+    EXPECT_EQ(image.bitsPerPixel, 32);
+    EXPECT_EQ(image.pixelFormat, 0);
+    ASSERT_NE(image.pixels, nullptr);
+    const std::vector<uint8_t> got(image.pixels, image.pixels + expected.rgba.size());
+    EXPECT_EQ(got, expected.rgba);
+}
+
+void ExpectEmpty(const IMAGE& image)
+{
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+    EXPECT_EQ(image.bitsPerPixel, 0);
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+struct PNG_CASE
+{
+    const char* label;
+    fixtures::PNG_FIXTURE fixture;
+};
+
+fixtures::PNG_FIXTURE Png(int colourType, int bitDepth, bool interlaced = false, bool transparency = false)
+{
+    fixtures::PNG_FIXTURE f;
+    f.colourType = colourType;
+    f.bitDepth = bitDepth;
+    f.interlaced = interlaced;
+    f.transparencyChunk = transparency;
+    // Odd sizes: rows of packed samples end mid-byte, and every Adam7 pass has pixels.
+    f.width = interlaced ? 13 : 7;
+    f.height = interlaced ? 11 : 5;
+    f.seed = static_cast<uint32_t>(colourType * 100 + bitDepth);
+    return f;
+}
+} // namespace
+
+TEST(ImageTest, PngVariantsDecodeToRgba)
+{
+    const PNG_CASE cases[] = {
+        {"rgb 8", Png(PNG_COLOR_TYPE_RGB, 8)},
+        {"rgb 16", Png(PNG_COLOR_TYPE_RGB, 16)},
+        {"rgba 8", Png(PNG_COLOR_TYPE_RGBA, 8)},
+        {"rgba 16", Png(PNG_COLOR_TYPE_RGBA, 16)},
+        {"grey 1", Png(PNG_COLOR_TYPE_GRAY, 1)},
+        {"grey 2", Png(PNG_COLOR_TYPE_GRAY, 2)},
+        {"grey 4", Png(PNG_COLOR_TYPE_GRAY, 4)},
+        {"grey 8", Png(PNG_COLOR_TYPE_GRAY, 8)},
+        {"grey 16", Png(PNG_COLOR_TYPE_GRAY, 16)},
+        {"grey alpha 8", Png(PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
+        {"grey alpha 16", Png(PNG_COLOR_TYPE_GRAY_ALPHA, 16)},
+        {"palette 1", Png(PNG_COLOR_TYPE_PALETTE, 1)},
+        {"palette 2", Png(PNG_COLOR_TYPE_PALETTE, 2)},
+        {"palette 4", Png(PNG_COLOR_TYPE_PALETTE, 4)},
+        {"palette 8", Png(PNG_COLOR_TYPE_PALETTE, 8)},
+        // A transparency chunk changes nothing: palette pixels are opaque, key colours are not applied.
+        {"palette 8 tRNS", Png(PNG_COLOR_TYPE_PALETTE, 8, false, true)},
+        {"palette 2 tRNS", Png(PNG_COLOR_TYPE_PALETTE, 2, false, true)},
+        {"grey 8 tRNS", Png(PNG_COLOR_TYPE_GRAY, 8, false, true)},
+        {"rgb 8 tRNS", Png(PNG_COLOR_TYPE_RGB, 8, false, true)},
+        {"interlaced rgba 8", Png(PNG_COLOR_TYPE_RGBA, 8, true)},
+        {"interlaced rgb 16", Png(PNG_COLOR_TYPE_RGB, 16, true)},
+        {"interlaced grey 2", Png(PNG_COLOR_TYPE_GRAY, 2, true)},
+        {"interlaced palette 4", Png(PNG_COLOR_TYPE_PALETTE, 4, true)},
+        {"interlaced grey alpha 16", Png(PNG_COLOR_TYPE_GRAY_ALPHA, 16, true)},
+    };
+    fixtures::SCRATCH_DIR scratch;
+    for (const PNG_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECTED_IMAGE expected;
+        const std::vector<uint8_t> file = fixtures::MakePng(c.fixture, &expected);
+        ASSERT_FALSE(file.empty());
+        fixtures::WriteFile("image.png", file);
+        IMAGE image;
+        LoadImage(&image, "image.png");
+        ExpectDecodedAs(image, expected);
+    }
+}
+
+TEST(ImageTest, PaletteWithTransparencyChunkIsOpaque)
+{
+    // The general table compares against computed pixels; this states the rule on its own.
+    fixtures::SCRATCH_DIR scratch;
+    EXPECTED_IMAGE expected;
+    fixtures::WriteFile("p.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_PALETTE, 8, false, true), &expected));
+    IMAGE image;
+    LoadImage(&image, "p.png");
+    ASSERT_NE(image.pixels, nullptr);
+    for (int i = 0; i < image.width * image.height; ++i)
+    {
+        ASSERT_EQ(image.pixels[i * 4 + 3], 255) << i;
+    }
+}
+
+TEST(ImageTest, TrueColourTgaWithImageIdDecodesFromByte22)
+{
+    fixtures::SCRATCH_DIR scratch;
+    fixtures::TGA_FIXTURE f;
+    f.idLength = 4;
+    EXPECTED_IMAGE expected;
+    const std::vector<uint8_t> file = fixtures::MakeTga(f, &expected);
+    ASSERT_EQ(file.size(), 22u + 4u * 3u * 4u);
+    fixtures::WriteFile("id.tga", file);
+    IMAGE image;
+    LoadImage(&image, "id.tga");
+    ExpectDecodedAs(image, expected);
+    // Blue and red swapped, and the first row of the file (the bottom one) stays first.
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.pixels[0], file[22 + 2]);
+    EXPECT_EQ(image.pixels[1], file[22 + 1]);
+    EXPECT_EQ(image.pixels[2], file[22 + 0]);
+    EXPECT_EQ(image.pixels[3], file[22 + 3]);
+}
+
+TEST(ImageTest, GreyTgaBecomesOpaqueGrey)
+{
+    fixtures::SCRATCH_DIR scratch;
+    fixtures::TGA_FIXTURE f;
+    f.imageType = 3;
+    f.pixelDepth = 8;
+    f.width = 5;
+    EXPECTED_IMAGE expected;
+    fixtures::WriteFile("grey.tga", fixtures::MakeTga(f, &expected));
+    IMAGE image;
+    LoadImage(&image, "grey.tga");
+    ExpectDecodedAs(image, expected);
+}
+
+TEST(ImageTest, TgaVariantsOutsideTheReaderGiveEmptyImages)
+{
+    struct CASE
+    {
+        const char* label;
+        int imageType;
+        int pixelDepth;
+        int colourMapType;
+    };
+    const CASE cases[] = {
+        {"16-bit true colour", 2, 16, 0},
+        {"24-bit true colour", 2, 24, 0},
+        {"colour-mapped", 1, 8, 1},
+        {"true colour with a colour map", 2, 32, 1},
+        {"run-length true colour", 10, 32, 0},
+        {"16-bit grey", 3, 16, 0},
+    };
+    fixtures::SCRATCH_DIR scratch;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fixtures::TGA_FIXTURE f;
+        f.imageType = c.imageType;
+        f.pixelDepth = c.pixelDepth;
+        f.colourMapType = c.colourMapType;
+        EXPECTED_IMAGE unused;
+        fixtures::WriteFile("odd.tga", fixtures::MakeTga(f, &unused));
+        IMAGE image;
+        LoadImage(&image, "odd.tga");
+        ExpectEmpty(image);
+    }
+}
+
+TEST(ImageTest, Bmp24BitThreeWideSkipsRowPaddingAndStartsAtTheTopRow)
+{
+    fixtures::SCRATCH_DIR scratch;
+    fixtures::BMP_FIXTURE f; // 3 x 2, 24 bits: 9 bytes of pixels and 3 of padding per row
+    EXPECTED_IMAGE expected;
+    const std::vector<uint8_t> file = fixtures::MakeBmp(f, &expected);
+    ASSERT_EQ(file.size(), 54u + 2u * 12u);
+    fixtures::WriteFile("three.bmp", file);
+    IMAGE image;
+    LoadImage(&image, "three.bmp");
+    ExpectDecodedAs(image, expected);
+    // The file's second row (offset 54 + 12) is the top row: its first pixel is the image's first.
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.pixels[0], file[66 + 2]);
+    EXPECT_EQ(image.pixels[1], file[66 + 1]);
+    EXPECT_EQ(image.pixels[2], file[66 + 0]);
+    EXPECT_EQ(image.pixels[3], 255);
+}
+
+TEST(ImageTest, Bmp8BitMapsThroughThePalette)
+{
+    fixtures::SCRATCH_DIR scratch;
+    fixtures::BMP_FIXTURE f;
+    f.bitCount = 8;
+    f.width = 6;
+    f.height = 3;
+    EXPECTED_IMAGE expected;
+    fixtures::WriteFile("pal.bmp", fixtures::MakeBmp(f, &expected));
+    IMAGE image;
+    LoadImage(&image, "pal.bmp");
+    ExpectDecodedAs(image, expected);
+}
+
+TEST(ImageTest, BmpVariantsOutsideTheReader)
+{
+    struct CASE
+    {
+        const char* label;
+        int bitCount;
+        int compression;
+        int infoSize;
+        int coloursUsed;
+        bool keepsSize; // compressed and unsupported depths keep their size for the texture's storage
+    };
+    const CASE cases[] = {
+        {"run-length 8-bit", 8, 1, 40, 0, true},
+        {"bit fields 24-bit", 24, 3, 40, 0, true},
+        {"16-bit", 16, 0, 40, 0, true},
+        {"32-bit", 32, 0, 40, 0, true},
+        {"version 4 header", 24, 0, 108, 0, false},
+        {"version 5 header", 8, 0, 124, 0, false},
+        {"12-byte header size", 24, 0, 12, 0, false},
+        {"16-entry palette", 8, 0, 40, 16, false},
+    };
+    fixtures::SCRATCH_DIR scratch;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fixtures::BMP_FIXTURE f;
+        f.bitCount = c.bitCount;
+        f.compression = c.compression;
+        f.infoSize = c.infoSize;
+        f.coloursUsed = c.coloursUsed;
+        EXPECTED_IMAGE unused;
+        fixtures::WriteFile("odd.bmp", fixtures::MakeBmp(f, &unused));
+        IMAGE image;
+        LoadImage(&image, "odd.bmp");
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(image.bitsPerPixel, 0);
+        EXPECT_EQ(image.width, c.keepsSize ? f.width : 0);
+        EXPECT_EQ(image.height, c.keepsSize ? f.height : 0);
+    }
+}
+
+TEST(ImageTest, ExtensionPicksTheDecoderInAnyLetterCase)
+{
+    fixtures::SCRATCH_DIR scratch;
+    EXPECTED_IMAGE png, tga, bmp;
+    fixtures::WriteFile("a.PNG", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("b.Tga", fixtures::MakeTga({}, &tga));
+    fixtures::WriteFile("c.BMP", fixtures::MakeBmp({}, &bmp));
+    std::filesystem::create_directory("sub");
+    fixtures::WriteFile("sub/d.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    const struct
+    {
+        const char* path;
+        const EXPECTED_IMAGE* expected;
+    } cases[] = {{"a.PNG", &png}, {"b.Tga", &tga}, {"c.BMP", &bmp}, {"sub/d.png", &png}, {"./sub/d.png", nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        IMAGE image;
+        LoadImage(&image, c.path);
+        if (c.expected != nullptr)
+        {
+            ExpectDecodedAs(image, *c.expected);
+        }
+        else
+        {
+            // The extension starts at the first '.', here the one of "./".
+            ExpectEmpty(image);
+        }
+    }
+}
+
+TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
+{
+    fixtures::SCRATCH_DIR scratch;
+    EXPECTED_IMAGE unused;
+    const std::vector<uint8_t> png = fixtures::MakePng(Png(PNG_COLOR_TYPE_RGB, 8), &unused);
+    const std::vector<uint8_t> bmp = fixtures::MakeBmp({}, &unused);
+    std::filesystem::create_directory("dir.v2");
+    fixtures::WriteFile("dir.v2/e.png", png);
+    fixtures::WriteFile("noextension", png);
+    fixtures::WriteFile("f.jpg", png);
+    fixtures::WriteFile("g.png.bak", png);
+    fixtures::WriteFile("i.png", bmp); // no PNG signature
+    fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
+    const char* paths[] = {"dir.v2/e.png", "noextension", "f.jpg",       "g.png.bak",  "i.png",
+                           "j.tga",        "missing.png", "missing.tga", "missing.bmp"};
+    for (const char* path : paths)
+    {
+        SCOPED_TRACE(path);
+        IMAGE image;
+        LoadImage(&image, path);
+        ExpectEmpty(image);
+    }
+}
+
+TEST(ImageTest, LoadingAgainClearsThePreviousImage)
+{
+    fixtures::SCRATCH_DIR scratch;
+    EXPECTED_IMAGE expected;
+    fixtures::WriteFile("k.bmp", fixtures::MakeBmp({}, &expected));
+    IMAGE image;
+    LoadImage(&image, "k.bmp");
+    ExpectDecodedAs(image, expected);
+    image.pixelFormat = 1;
+    LoadImage(&image, "missing.bmp");
+    ExpectEmpty(image);
+    EXPECT_EQ(image.pixelFormat, 0);
+}
