@@ -2,11 +2,15 @@
 // run of items with the same material costs little more than its per-draw uniforms and the draw call.
 #include "render/draw.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
+#include "animation/skin_upload.h"
 #include "math/matrix_stack.h"
 #include "platform/gl.h"
 #include "platform/render_state.h"
+#include "render/texture.h"
 #include "render/vertex.h"
 #include "scene/camera.h"
 #include "scene/scene_globals.h"
@@ -22,10 +26,6 @@ static const void* BufferOffset(uintptr_t bytes)
 {
     return reinterpret_cast<const void*>(bytes);
 }
-
-// TEMPORARY until render/texture.h and UploadArmature land on main.
-static void BindMaterialTextures(const MATERIAL*) {}
-static void UploadArmature(ARMATURE*) {}
 
 void DrawItem(const RENDER_ITEM* item)
 {
@@ -164,7 +164,13 @@ void ApplyMaterial(MATERIAL* material, float alpha)
         SetDepthWrite(depth != 1);
     }
 
-    BindMaterialTextures(material);
+    // Texture i goes to unit i. There are two units with a mirror entry each: a material naming more textures
+    // binds the first two (the shaders sample no more than that).
+    const int textures = std::min(material->textureCount, NUMERO_MAXIMO_TEXTURAS_POR_MATERIAL);
+    for (int i = 0; i < textures; ++i)
+    {
+        BindTexture(material->textures[i], i);
+    }
     if (g_CurrentProgram)
     {
         SendMaterialUniforms(material, alpha);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "animation/armature.h"
 #include "math/matrix_stack.h"
 #include "platform/gl.h"
 #include "platform/render_state.h"
 #include "render/draw.h"
+#include "render/gl_object_table.h"
 #include "render/shader_program.h"
+#include "render/texture.h"
 #include "scene/scene.h"
 #include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
@@ -254,9 +257,10 @@ TEST_F(DrawTest, SkinnedMeshGetsTheJointAttributesOfItsProgram)
 {
     const std::string dir = std::string(TARN_BINARY_DIR) + "/test-tmp";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/draw_skinned_vs.glsl") << "attribute vec4 joint_indices;\n"
+    std::ofstream(dir + "/draw_skinned_vs.glsl") << "uniform mat4 bind_shape_matrix;\n"
+                                                    "attribute vec4 joint_indices;\n"
                                                     "attribute vec4 joint_weights;\n"
-                                                    "void main() { gl_Position = gl_Vertex + "
+                                                    "void main() { gl_Position = bind_shape_matrix * gl_Vertex + "
                                                     "joint_indices * joint_weights.x; }\n";
     std::ofstream(dir + "/draw_plain_fs.glsl") << "void main() { gl_FragColor = vec4(1.0); }\n";
     SHADER_PROGRAM* skinned =
@@ -291,4 +295,57 @@ TEST_F(DrawTest, SkinnedMeshGetsTheJointAttributesOfItsProgram)
         EXPECT_EQ(size, 4);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), a.offset);
     }
+
+    // Left to the shader, the item's armature goes to the skinned program before the draw; skinned on the CPU,
+    // it does not.
+    ARMATURE armature(0);
+    Scale(&armature.bindShapeMatrix, 2, 3, 4);
+    g_SkinnedProgram = skinned;
+    item.armature = &armature;
+    item.cpuSkinning = true;
+    rec.Clear();
+    DrawItem(&item);
+    EXPECT_EQ(rec.Count("glUniformMatrix4fv"), 0); // the test program has none of the engine's matrices
+    item.cpuSkinning = false;
+    DrawItem(&item);
+    EXPECT_EQ(rec.Count("glUniformMatrix4fv"), 1);
+    const int32_t bindShape = GetUniformLocation(skinned, "bind_shape_matrix");
+    ASSERT_NE(bindShape, -1);
+    std::vector<float> sent(16);
+    glGetUniformfv(skinned->glProgram, bindShape, sent.data());
+    EXPECT_EQ(sent, Values(armature.bindShapeMatrix));
+    g_SkinnedProgram = nullptr;
+}
+
+TEST_F(DrawTest, MaterialTexturesGoToTheirOwnUnits)
+{
+    const uint8_t white[4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    TEXTURE textures[3];
+    for (TEXTURE& texture : textures)
+    {
+        CreateTexture(&texture.glSlot, 2, 2, white, 0, kTextureLinear, kTextureLinear, kTextureRepeat, kTextureRepeat);
+    }
+    MATERIAL* m = Material();
+    m->textures = new TEXTURE* [3] { &textures[0], &textures[1], &textures[2] };
+    m->textureCount = 2;
+    const RENDER_ITEM item = Item(0);
+    DrawItem(&item);
+    for (int unit = 0; unit < 2; ++unit)
+    {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(GLuint(bound), g_GlObjectTable.GetGlName(textures[unit].glSlot)) << "unit " << unit;
+    }
+    GLint count = -1;
+    glGetUniformiv(g_DefaultProgram->glProgram, g_DefaultProgram->numTexturesLoc, &count);
+    EXPECT_EQ(count, 2);
+
+    // The same textures again cost no bind; a third texture has no unit of its own and is not bound.
+    m->textureCount = 3;
+    GlCallRecorder rec;
+    DrawItem(&item);
+    EXPECT_EQ(rec.Count("glBindTexture"), 0);
+    EXPECT_EQ(g_RenderState.boundTexture[0], int(g_GlObjectTable.GetGlName(textures[0].glSlot)));
+    EXPECT_EQ(g_RenderState.boundTexture[1], int(g_GlObjectTable.GetGlName(textures[1].glSlot)));
 }

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/window.h"
 #include "render/render_pass.h"
 #include "render/shader_program.h"
+#include "render/texture.h"
 #include "scene/scene.h"
 #include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
@@ -96,6 +98,7 @@ protected:
     MODEL3D* rightBox = nullptr;
     MODEL3D* turnedBox = nullptr;
     MODEL3D* glass = nullptr;
+    TEXTURE checker;                           // 4 x 4 texels, white and mid grey, on the left box
     static constexpr float kGlassAlpha = 0.5f; // material alpha; the shader receives it squared
 
     void SetUp() override
@@ -118,6 +121,17 @@ protected:
             light->attenuationStart = 2;
             light->attenuationEnd = 14;
         }
+        uint8_t texels[4 * 4 * 4];
+        for (int texel = 0; texel < 16; ++texel)
+        {
+            const uint8_t level = (texel % 4 + texel / 4) % 2 == 0 ? 255 : 128;
+            const uint8_t rgba[4] = {level, level, level, 255};
+            std::copy(rgba, rgba + 4, texels + texel * 4);
+        }
+        CreateTexture(&checker.glSlot, 4, 4, texels, 0, kTextureLinear, kTextureLinear, kTextureRepeat, kTextureRepeat);
+        MATERIAL* leftMaterial = leftBox->mesh->parts.first->material;
+        leftMaterial->textures = new TEXTURE* [1] { &checker };
+        leftMaterial->textureCount = 1;
         for (MODEL3D* model : {floor, leftBox, rightBox, turnedBox})
         {
             model->mesh->parts.first->material->specular = {0.3f, 0.3f, 0.3f, 1.0f};
@@ -219,6 +233,15 @@ TEST_F(RenderSceneTest, ViewerSeesLitObjectsAndTheGlassBlendedOverThem)
     const PIXEL rightFloor = Project(3, 0, 3);
     EXPECT_GT(withoutGlass.At(leftFloor.x, leftFloor.y).r, withoutGlass.At(leftFloor.x, leftFloor.y).b + 30);
     EXPECT_GT(withoutGlass.At(rightFloor.x, rightFloor.y).b, withoutGlass.At(rightFloor.x, rightFloor.y).r + 30);
+
+    // The checker texture modulates the left box's front face: a white texel shows about twice as bright as
+    // the grey texel beside it (texel centres at u = 0.125 and 0.375 of the face, on its lowest row).
+    const PIXEL whiteTexel = Project(-3 + (0.125f - 0.5f) * 1.5f, 0.75f + (0.125f - 0.5f) * 1.5f, 0.75f);
+    const PIXEL greyTexel = Project(-3 + (0.375f - 0.5f) * 1.5f, 0.75f + (0.125f - 0.5f) * 1.5f, 0.75f);
+    const float whiteRed = withoutGlass.At(whiteTexel.x, whiteTexel.y, 1).r;
+    const float greyRed = withoutGlass.At(greyTexel.x, greyTexel.y, 1).r;
+    EXPECT_GT(whiteRed, 1.6f * greyRed) << whiteRed << " vs " << greyRed;
+    EXPECT_LT(whiteRed, 2.4f * greyRed) << whiteRed << " vs " << greyRed;
 
     // The glass: its own colour is its emission plus the ambient light (both lights are behind its plane), and
     // it covers what is behind it with opacity alpha * alpha. Checked over a grid of its interior, which spans
