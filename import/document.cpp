@@ -46,6 +46,7 @@ bool OpenDocument(const std::string& path)
     daeElement* root = OpenColladaFile(path);
     if (!root)
     {
+        context.lastFailure = kImportUnreadable;
         return false;
     }
     context.root = root;
@@ -54,11 +55,13 @@ bool OpenDocument(const std::string& path)
     daeElement* upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
     if (!upAxis)
     {
+        context.lastFailure = kImportNoUpAxis;
         return false;
     }
     std::string axis = ElementText(upAxis);
     if (axis == "X_UP")
     {
+        context.lastFailure = kImportXUp;
         return false;
     }
     if (axis == "Y_UP")
@@ -77,6 +80,7 @@ bool OpenDocument(const std::string& path)
     if (!context.libraryVisualScenes || !context.libraryGeometries || !context.libraryEffects ||
         !context.libraryMaterials)
     {
+        context.lastFailure = kImportMissingLibrary;
         return false;
     }
     context.libraryImages = DescendantElement(root, "library_images");
@@ -85,6 +89,7 @@ bool OpenDocument(const std::string& path)
     context.libraryLights = DescendantElement(root, "library_lights");
     context.libraryCameras = DescendantElement(root, "library_cameras");
     context.jointNameArray = nullptr;
+    context.lastFailure = kImportOk;
     return true;
 }
 
@@ -103,6 +108,7 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
     g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
     if (!g_ImportContext.visualScene)
     {
+        g_ImportContext.lastFailure = kImportNoVisualScene;
         return false;
     }
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
@@ -125,6 +131,7 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
     if (!g_ImportContext.visualScene)
     {
+        g_ImportContext.lastFailure = kImportNoVisualScene;
         return false;
     }
     MODEL3D* mapRoot = scene->AddModel(&scene->models);
