@@ -159,9 +159,9 @@ void PrintLights(const SCENE* scene)
            scene->ambient.b);
     for (const LIGHT* light = scene->lights.first; light; light = NextInList(light))
     {
-        printf("  slot %d \"%s\": %s, colour (%g, %g, %g) x %g, position (%g, %g, %g)", light->slot,
-               OrNone(light->name), LightTypeName(light->type), light->color.r, light->color.g, light->color.b,
-               light->multiplier, Shown(light->position.x), Shown(light->position.y), Shown(light->position.z));
+        printf("  slot %d: %s, colour (%g, %g, %g) x %g, position (%g, %g, %g)", light->slot,
+               LightTypeName(light->type), light->color.r, light->color.g, light->color.b, light->multiplier,
+               Shown(light->position.x), Shown(light->position.y), Shown(light->position.z));
         if (light->type == kLightTypeSpot)
         {
             printf(", target (%g, %g, %g), hotspot %g, falloff %g", Shown(light->target.x), Shown(light->target.y),
