@@ -1,5 +1,5 @@
 // Scratch files for the fuzz targets.
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/support.h"
 
 #include <cstdio>
 #include <cstdlib>
