@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,11 @@ const std::string& ScratchDirectory()
         const char* base = stat("/dev/shm", &info) == 0 ? "/dev/shm" : "/tmp";
         const std::string dir = std::string(base) + "/tarn-fuzz-" + std::to_string(getpid());
         mkdir(dir.c_str(), 0700);
+        // libFuzzer ends its runs through exit(), so the scratch files go with the process.
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchDirectory(), ignored);
+        });
         return dir;
     }();
     return directory;
