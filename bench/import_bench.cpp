@@ -1,0 +1,140 @@
+// Start-up cost of the scene import: the demo's load of 32 x "data/teapot.DAE" and one "data/PruebaLuces.DAE"
+// (DOM parse, node walk, geometry, materials with cached textures, lights, GL upload), and the teapot alone split
+// into the DOM's parse and the whole load. Reports milliseconds per document and megabytes (10^6 bytes) of
+// document text per second, on wall-clock time measured around the loads only (the GL driver may work on threads
+// of its own; scene set-up and tear-down are not counted). Needs a display for the GL uploads (run under Xvfb
+// like the tests).
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "import/document.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "scene/scene.h"
+
+namespace
+{
+
+using CLOCK = std::chrono::steady_clock;
+
+// The hidden engine window with its GL context, once per process (as the GL tests create it).
+void EnsureWindow()
+{
+    if (g_Window)
+    {
+        return;
+    }
+    SDL_SetMainReady();
+    SDL_Init(SDL_INIT_VIDEO);
+    g_Window = new WINDOW;
+}
+
+double FileMegabytes(const char* path)
+{
+    return static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
+// Times one iteration's loads and accumulates the per-document figures.
+class LOAD_TIMER
+{
+public:
+    LOAD_TIMER(benchmark::State& state, double documents, double megabytes)
+        : state(state), documents(documents), megabytes(megabytes)
+    {
+    }
+    void Start() { start = CLOCK::now(); }
+    void Stop()
+    {
+        double seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    ~LOAD_TIMER()
+    {
+        double iterations = static_cast<double>(state.iterations());
+        if (iterations > 0 && total > 0)
+        {
+            state.counters["ms_per_document"] = total * 1000.0 / (iterations * documents);
+            state.counters["MB_per_s"] = megabytes * iterations / total;
+        }
+    }
+
+private:
+    benchmark::State& state;
+    double documents;
+    double megabytes;
+    double total = 0.0; // seconds
+    CLOCK::time_point start;
+};
+
+// Everything the demo's start-up imports, into a fresh scene each time.
+void BM_DemoStartupLoad(benchmark::State& state)
+{
+    EnsureWindow();
+    LOAD_TIMER timer(state, 33.0, 32.0 * FileMegabytes(kModelFile) + FileMegabytes(kLightsFile));
+    for (auto _ : state)
+    {
+        SCENE* scene = new SCENE;
+        timer.Start();
+        for (int i = 0; i < 32; ++i)
+        {
+            benchmark::DoNotOptimize(LoadModelFile(scene->AddModel(&scene->models)));
+        }
+        benchmark::DoNotOptimize(LoadLightsFile(scene));
+        timer.Stop();
+        delete scene;
+    }
+}
+BENCHMARK(BM_DemoStartupLoad)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One teapot: the DOM's parse and the document checks only.
+void BM_TeapotOpenDocument(benchmark::State& state)
+{
+    LOAD_TIMER timer(state, 1.0, FileMegabytes(kModelFile));
+    for (auto _ : state)
+    {
+        timer.Start();
+        benchmark::DoNotOptimize(OpenDocument(kModelFile));
+        timer.Stop();
+    }
+}
+BENCHMARK(BM_TeapotOpenDocument)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One teapot: the whole load, parse included.
+void BM_TeapotLoadModelFile(benchmark::State& state)
+{
+    EnsureWindow();
+    LOAD_TIMER timer(state, 1.0, FileMegabytes(kModelFile));
+    for (auto _ : state)
+    {
+        SCENE* scene = new SCENE;
+        MODEL3D* root = scene->AddModel(&scene->models);
+        timer.Start();
+        benchmark::DoNotOptimize(LoadModelFile(root));
+        timer.Stop();
+        delete scene;
+    }
+}
+BENCHMARK(BM_TeapotLoadModelFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The scene files are named relative to the repository root, as the demo names them.
+    if (chdir(TARN_SOURCE_DIR) != 0)
+    {
+        std::perror(TARN_SOURCE_DIR);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

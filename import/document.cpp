@@ -1,0 +1,226 @@
+// Document loading and scene traversal of the COLLADA import (see document.h).
+#include "import/document.h"
+
+
+#include "import/dom.h"
+#include "import/geometry.h"
+#include "import/import_context.h"
+#include "import/lights.h"
+#include "import/transforms.h"
+#include "math/matrix_stack.h"
+#include "scene/model.h"
+#include "scene/scene.h"
+
+IMPORT_CONTEXT g_ImportContext;
+
+namespace
+{
+
+constexpr int kImportStackSlots = 64;
+
+// The scratch stack of one load: created when the load starts, freed on every way out of it.
+class LOAD_STACK
+{
+public:
+    LOAD_STACK() { g_ImportContext.matrixStack = new MATRIXSTACK(kImportStackSlots); }
+    ~LOAD_STACK()
+    {
+        delete g_ImportContext.matrixStack;
+        g_ImportContext.matrixStack = nullptr;
+    }
+    LOAD_STACK(const LOAD_STACK&) = delete;
+    LOAD_STACK& operator=(const LOAD_STACK&) = delete;
+};
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string("./") : path.substr(0, separator + 1);
+}
+
+} // namespace
+
+bool OpenDocument(const std::string& path)
+{
+    IMPORT_CONTEXT& context = g_ImportContext;
+    daeElement* root = OpenColladaFile(path);
+    if (!root)
+    {
+        return false;
+    }
+    context.root = root;
+    context.baseDirectory = DirectoryOf(path);
+
+    daeElement* upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
+    if (!upAxis)
+    {
+        return false;
+    }
+    std::string axis = ElementText(upAxis);
+    if (axis == "X_UP")
+    {
+        return false;
+    }
+    if (axis == "Y_UP")
+    {
+        context.upAxisZ = false;
+    }
+    else if (axis == "Z_UP")
+    {
+        context.upAxisZ = true;
+    }
+
+    context.libraryVisualScenes = DescendantElement(root, "library_visual_scenes");
+    context.libraryGeometries = DescendantElement(root, "library_geometries");
+    context.libraryEffects = DescendantElement(root, "library_effects");
+    context.libraryMaterials = DescendantElement(root, "library_materials");
+    if (!context.libraryVisualScenes || !context.libraryGeometries || !context.libraryEffects ||
+        !context.libraryMaterials)
+    {
+        return false;
+    }
+    context.libraryImages = DescendantElement(root, "library_images");
+    context.libraryControllers = DescendantElement(root, "library_controllers");
+    context.libraryAnimations = DescendantElement(root, "library_animations");
+    context.libraryLights = DescendantElement(root, "library_lights");
+    context.libraryCameras = DescendantElement(root, "library_cameras");
+    context.jointNameArray = nullptr;
+    return true;
+}
+
+bool LoadModelFile(MODEL3D* root)
+{
+    return LoadModelFileFrom(root, kModelFile);
+}
+
+bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
+{
+    if (!OpenDocument(path))
+    {
+        return false;
+    }
+    LOAD_STACK stack;
+    g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
+    if (!g_ImportContext.visualScene)
+    {
+        return false;
+    }
+    ImportNodeChildren(g_ImportContext.visualScene, root, true);
+    UploadMeshes(root);
+    return true;
+}
+
+bool LoadLightsFile(SCENE* scene)
+{
+    return LoadLightsFileFrom(scene, kLightsFile);
+}
+
+bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
+{
+    if (!OpenDocument(path))
+    {
+        return false;
+    }
+    LOAD_STACK stack;
+    g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
+    if (!g_ImportContext.visualScene)
+    {
+        return false;
+    }
+    MODEL3D* mapRoot = scene->AddModel(&scene->models);
+    mapRoot->SetName("Map root");
+    ImportNodeChildren(g_ImportContext.visualScene, mapRoot, true);
+    UploadMeshes(mapRoot);
+    ImportLights(g_ImportContext.visualScene, scene);
+    return true;
+}
+
+void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel)
+{
+    for (daeElement* child : ChildElements(element))
+    {
+        daeElement* geometry = DescendantElement(child, "instance_geometry");
+        bool qualifies = geometry ? IsImportableGeometry(geometry)
+                                  : DescendantElement(child, "instance_controller") != nullptr;
+        if (!qualifies)
+        {
+            continue;
+        }
+        MODEL3D* model = new MODEL3D(parent->scene);
+        parent->AddChild(model);
+        model->SetName(ElementAttribute(child, "name").c_str());
+        ImportNode(model, topLevel, child);
+    }
+}
+
+void ImportNode(MODEL3D* model, bool topLevel, daeElement* node)
+{
+    if (ElementAttribute(node, "type") == "JOINT")
+    {
+        return;
+    }
+    daeElement* geometry = DescendantElement(node, "instance_geometry");
+    if (geometry && IsImportableGeometry(geometry))
+    {
+        ImportGeometryNode(model, topLevel, node);
+    }
+    ImportNodeChildren(node, model, false);
+}
+
+bool IsImportableGeometry(daeElement* instance)
+{
+    daeElement* geometry = ResolveUrl(instance);
+    daeElement* triangles = DescendantElement(geometry, "triangles");
+    return triangles && ReadIntAttribute(triangles, "count") != 0;
+}
+
+void ImportGeometryNode(MODEL3D* model, bool topLevel, daeElement* node)
+{
+    daeElement* instance = ChildElement(node, "instance_geometry");
+    if (instance)
+    {
+        model->mesh = new MESH;
+        model->mesh->skinned = false;
+        ImportMesh(ResolveUrl(instance), model->mesh, instance);
+    }
+    ReadNodeTransform(node, topLevel, &model->nodeMatrix);
+}
+
+void UploadMeshes(MODEL3D* model)
+{
+    if (MESH* mesh = model->mesh)
+    {
+        // A mesh that got no position source never created its GL buffer: there is nothing to upload.
+        if (mesh->vertices.glSlot != -1)
+        {
+            mesh->vertices.Upload(mesh->vertices.count);
+        }
+        for (SUBMESH* part = mesh->parts.first; part; part = part->next)
+        {
+            if (part->indices.count > 0)
+            {
+                part->indices.Upload(part->indices.count);
+            }
+        }
+    }
+    for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        UploadMeshes(child);
+    }
+}
+
+daeElement* FindElementById(daeElement* element, const std::string& id)
+{
+    for (daeElement* child : ChildElements(element))
+    {
+        if (daeElement* found = FindElementById(child, id))
+        {
+            return found;
+        }
+        if (ElementAttribute(child, "id") == id)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}

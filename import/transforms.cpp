@@ -1,0 +1,123 @@
+// Node transforms and the up-axis turn of the COLLADA import (see transforms.h).
+#include "import/transforms.h"
+
+#include "import/import_context.h"
+#include "math/matrix_stack.h"
+
+namespace
+{
+
+void SetUpAxisRotation(MATRIX4* m)
+{
+    SetIdentity(m);
+    Rotate(m, 90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+bool ConvertsUpAxis(bool convert)
+{
+    return convert && g_ImportContext.upAxisZ;
+}
+
+// Reads up to count numbers into values, stopping at the first one missing; returns how many were read.
+int ReadNumbers(daeElement* element, float* values, int count)
+{
+    NUMBER_STREAM numbers(ElementText(element));
+    int read = 0;
+    while (read < count && numbers.ReadFloat(values[read]))
+    {
+        ++read;
+    }
+    return read;
+}
+
+} // namespace
+
+void ReadNodeMatrix(daeElement* matrixElement, bool convert, MATRIX4* destination)
+{
+    NUMBER_STREAM numbers(ElementText(matrixElement));
+    ParseMatrixText(numbers, convert, destination);
+}
+
+void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
+{
+    for (int k = 0; k < 16; ++k)
+    {
+        numbers.ReadFloat(destination->m[(k % 4) * 4 + k / 4]);
+    }
+    if (!ConvertsUpAxis(convert))
+    {
+        return;
+    }
+    // The stack's top slot is the scratch matrix of a load; outside a load a local one serves.
+    MATRIX4 local;
+    MATRIX4* scratch = g_ImportContext.matrixStack ? g_ImportContext.matrixStack->top : &local;
+    SetUpAxisRotation(scratch);
+    MATRIX4 product;
+    Multiply(&product, scratch, destination);
+    *scratch = product;
+    *destination = product;
+}
+
+void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, VECTOR3* translation)
+{
+    MATRIXSTACK* stack = g_ImportContext.matrixStack;
+    bool pushed = stack && stack->HasRoom();
+    MATRIX4 local;
+    if (pushed)
+    {
+        stack->Push();
+    }
+    MATRIX4* top = pushed ? stack->top : &local;
+    SetIdentity(top);
+    *translation = {0.0f, 0.0f, 0.0f};
+
+    if (ConvertsUpAxis(convert))
+    {
+        MATRIX4 u;
+        SetUpAxisRotation(&u);
+        MATRIX4 product;
+        Multiply(&product, top, &u);
+        *top = product;
+    }
+    for (daeElement* child : ChildElements(node))
+    {
+        if (ElementIs(child, "translate"))
+        {
+            float v[3] = {0.0f, 0.0f, 0.0f};
+            ReadNumbers(child, v, 3);
+            *translation = {v[0], v[1], v[2]};
+            Translate(top, v[0], v[1], v[2]);
+        }
+        else if (ElementIs(child, "rotate"))
+        {
+            float v[4];
+            if (ReadNumbers(child, v, 4) == 4)
+            {
+                Rotate(top, v[3], v[0], v[1], v[2]);
+            }
+        }
+        else if (ElementIs(child, "scale"))
+        {
+            float v[3] = {1.0f, 1.0f, 1.0f};
+            ReadNumbers(child, v, 3);
+            Scale(top, v[0], v[1], v[2]);
+        }
+    }
+    *destination = *top;
+    if (pushed)
+    {
+        stack->Pop();
+    }
+}
+
+void ReadNodeTransform(daeElement* node, bool convert, MATRIX4* destination)
+{
+    daeElement* matrix = ChildElement(node, "matrix");
+    if (matrix)
+    {
+        ReadNodeMatrix(matrix, convert, destination);
+        return;
+    }
+    VECTOR3 ignored;
+    ComposeNodeTransform(node, convert, destination, &ignored);
+}

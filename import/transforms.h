@@ -1,0 +1,23 @@
+// Node transforms of the COLLADA import: a node's `matrix` or its `translate`, `rotate` and `scale` elements
+// become one column-major MATRIX4, and the top-level nodes of a Z-up document are turned into the engine's Y-up
+// frame by U, the 90-degree Rotate about +X, which maps (x, y, z) to (x, z, -y).
+#pragma once
+
+#include <dae.h>
+
+#include "import/dom.h"
+#include "math/matrix.h"
+
+// Parses the element's text with ParseMatrixText.
+void ReadNodeMatrix(daeElement* matrixElement, bool convert, MATRIX4* destination);
+// Reads 16 numbers written row by row into the column-major destination (the k-th number goes to index
+// (k % 4) * 4 + k / 4); numbers missing from the stream leave their elements as they were. When convert is set
+// and the document is Z-up, destination becomes U * destination.
+void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination);
+// Composes the node's direct `translate`, `rotate` (axis, degrees) and `scale` children, post-multiplied in
+// document order, into destination, preceded by U when convert is set and the document is Z-up. translation
+// receives the values of the last `translate` as written ((0, 0, 0) without one). Missing numbers: a translate
+// reads them as 0, a scale as 1, and a rotate without its four numbers is ignored.
+void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, VECTOR3* translation);
+// The node matrix of an imported model: its first `matrix` child when it has one, else the composed transform.
+void ReadNodeTransform(daeElement* node, bool convert, MATRIX4* destination);

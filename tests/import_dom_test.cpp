@@ -1,0 +1,172 @@
+// The element operations and number readers the scene import is built on: the breadth-first descendant search,
+// attribute and text access, URL resolution, and the integer and decimal readers with their clamping.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "import/dom.h"
+#include "tests/import_test_support.h"
+
+namespace
+{
+
+daeElement* OpenFixture(const std::string& name, const std::string& body)
+{
+    return OpenColladaFile(WriteFixture(name, ColladaDocument("Y_UP", body)));
+}
+
+// Nodes whose instance_geometry elements sit at different depths: a depth-first search finds gA1 (A's subtree
+// comes first), a breadth-first one the shallowest instance, and among equally deep ones the first in document
+// order.
+const char* kSearchTree = R"(
+<library_geometries>
+  <geometry id="g"><mesh/></geometry>
+</library_geometries>
+<library_visual_scenes>
+  <visual_scene id="vs">
+    <node id="A"><node id="A1"><node id="A11"><instance_geometry url="#gA11"/></node></node>
+      <node id="A2"><instance_geometry url="#gA2"/></node></node>
+    <node id="B"><node id="B1"><instance_geometry url="#gB1"/></node></node>
+    <node id="C"><instance_geometry url="#g"/></node>
+  </visual_scene>
+</library_visual_scenes>)";
+
+TEST(ImportDom, DescendantSearchIsBreadthFirstInDocumentOrder)
+{
+    daeElement* root = OpenFixture("search.dae", kSearchTree);
+    ASSERT_NE(root, nullptr);
+    daeElement* scene = DescendantElement(root, "visual_scene");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(ElementAttribute(scene, "id"), "vs");
+
+    // Depth 2 below the visual scene (C's own child) beats A's and B's deeper instances.
+    EXPECT_EQ(ElementAttribute(DescendantElement(scene, "instance_geometry"), "url"), "#g");
+    // Below A: A2's instance (depth 2) before A11's (depth 3), although A1 comes first.
+    std::vector<daeElement*> nodes = ChildElements(scene);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(ElementAttribute(DescendantElement(nodes[0], "instance_geometry"), "url"), "#gA2");
+    // The element itself is not a candidate; a missing name and a null element find nothing.
+    EXPECT_EQ(DescendantElement(nodes[0], "node"), ChildElements(nodes[0])[0]);
+    EXPECT_EQ(DescendantElement(scene, "instance_light"), nullptr);
+    EXPECT_EQ(DescendantElement(nullptr, "node"), nullptr);
+}
+
+TEST(ImportDom, ChildSearchAttributesTextAndUrls)
+{
+    daeElement* root = OpenFixture("child.dae", kSearchTree);
+    ASSERT_NE(root, nullptr);
+    daeElement* scene = DescendantElement(root, "visual_scene");
+    // Only direct children count for the child search.
+    EXPECT_EQ(ChildElement(scene, "instance_geometry"), nullptr);
+    daeElement* c = ChildElements(scene)[2];
+    daeElement* instance = ChildElement(c, "instance_geometry");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(ElementIs(instance, "instance_geometry"));
+    EXPECT_FALSE(ElementIs(instance, "instance_geometr"));
+
+    daeElement* geometry = ResolveUrl(instance);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(ElementAttribute(geometry, "id"), "g");
+    // An id that names nothing, and an element without url, resolve to null.
+    EXPECT_EQ(ResolveUrl(DescendantElement(ChildElements(scene)[1], "instance_geometry")), nullptr);
+    EXPECT_EQ(ResolveUrl(c), nullptr);
+    EXPECT_EQ(ResolveUrl(nullptr), nullptr);
+
+    EXPECT_EQ(ElementAttribute(c, "name"), "");
+    EXPECT_EQ(ElementAttribute(nullptr, "id"), "");
+    EXPECT_EQ(ElementText(DescendantElement(root, "up_axis")), "Y_UP");
+    EXPECT_EQ(ElementText(nullptr), "");
+    EXPECT_TRUE(ChildElements(nullptr).empty());
+}
+
+TEST(ImportDom, FilesOpenByPathAndReopenAfresh)
+{
+    // A directory name with a space: the path is a file path, not a URI.
+    std::string path = WriteFixture("odd dir/reopen.dae", ColladaDocument("Y_UP", "<library_lights/>"));
+    daeElement* first = OpenColladaFile(path);
+    ASSERT_NE(first, nullptr);
+    WriteFixture("odd dir/reopen.dae", ColladaDocument("Z_UP", "<library_lights/>"));
+    daeElement* second = OpenColladaFile(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ElementText(DescendantElement(second, "up_axis")), "Z_UP");
+
+    // Relative paths follow the current working directory.
+    ASSERT_EQ(chdir((FixtureDirectory() + "odd dir").c_str()), 0);
+    EXPECT_NE(OpenColladaFile("reopen.dae"), nullptr);
+    ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
+    EXPECT_EQ(OpenColladaFile("reopen.dae"), nullptr);
+    EXPECT_EQ(OpenColladaFile(FixtureDirectory() + "missing.dae"), nullptr);
+}
+
+TEST(ImportDom, DecimalIntegersFollowTheImportRules)
+{
+    struct CASE
+    {
+        const char* text;
+        int value;
+    };
+    const CASE cases[] = {
+        {"12", 12},
+        {"  \t\n42", 42},
+        {"+7", 7},
+        {"-12", -12},
+        {"-12x", -12},
+        {"3.9", 3},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"0x10", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999999999", INT_MAX},
+        {"-99999999999999999999999999", INT_MIN},
+    };
+    for (const CASE& c : cases)
+    {
+        EXPECT_EQ(ParseDecimalInt(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST(ImportDom, DecimalNumbersAndNumberStreams)
+{
+    EXPECT_FLOAT_EQ(ParseDecimalFloat("  -1.5e2xyz"), -150.0f);
+    EXPECT_FLOAT_EQ(ParseDecimalFloat("x1"), 0.0f);
+    EXPECT_FLOAT_EQ(ParseDecimalFloat(""), 0.0f);
+    EXPECT_EQ(ReadElementFloat(nullptr), 0.0f);
+
+    NUMBER_STREAM numbers(" 1 -2.5\n3e1  4 oops 5");
+    EXPECT_EQ(numbers.CountTokens(), 6u);
+    float values[4] = {};
+    for (float& v : values)
+    {
+        EXPECT_TRUE(numbers.ReadFloat(v));
+    }
+    EXPECT_EQ(values[1], -2.5f);
+    EXPECT_EQ(values[2], 30.0f);
+    EXPECT_EQ(numbers.CountTokens(), 2u);
+    // A token that is not a number ends the stream and leaves the destination alone.
+    float untouched = 9.0f;
+    EXPECT_FALSE(numbers.ReadFloat(untouched));
+    EXPECT_FALSE(numbers.ReadFloat(untouched));
+    EXPECT_EQ(untouched, 9.0f);
+    EXPECT_TRUE(numbers.Failed());
+    EXPECT_EQ(numbers.CountTokens(), 0u);
+
+    NUMBER_STREAM integers("7 -3 99999999999999999999 12x");
+    int i = 0;
+    ASSERT_TRUE(integers.ReadInt(i));
+    EXPECT_EQ(i, 7);
+    ASSERT_TRUE(integers.ReadInt(i));
+    EXPECT_EQ(i, -3);
+    ASSERT_TRUE(integers.ReadInt(i));
+    EXPECT_EQ(i, INT_MAX);
+    long long big = 0;
+    ASSERT_TRUE(integers.ReadInteger(big));
+    EXPECT_EQ(big, 12);
+    EXPECT_FALSE(integers.ReadInteger(big));
+    EXPECT_EQ(big, 12);
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// Materials import: the two texture lookups (surface way from a given profile child on, diffuse-texture way, the
+// "Map_" id rule, "file://" and "./" removal), the textures a submesh's MATERIAL receives and its hasAlpha, and
+// the emission/transparency copy with the glow rule.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "import/document.h"
+#include "import/dom.h"
+#include "import/import_context.h"
+#include "import/materials.h"
+#include "render/texture.h"
+#include "scene/scene.h"
+#include "tests/gl_test_support.h"
+#include "tests/import_test_support.h"
+
+namespace
+{
+
+std::string Surface(const std::string& sid, const std::string& image, const std::string& type = "2D")
+{
+    return "<newparam sid=\"" + sid + "\"><surface type=\"" + type + "\"><init_from>" + image +
+           "</init_from></surface></newparam><newparam sid=\"" + sid + "-sampler\"><sampler2D><source>" + sid +
+           "</source></sampler2D></newparam>";
+}
+
+std::string Effect(const std::string& id, const std::string& params, const std::string& shading,
+                   const std::string& shadingContents)
+{
+    return "<effect id=\"" + id + "\"><profile_COMMON>" + params + "<technique sid=\"common\"><" + shading + ">" +
+           shadingContents + "</" + shading + "></technique></profile_COMMON></effect>";
+}
+
+std::string DiffuseTexture(const std::string& name)
+{
+    return "<diffuse><texture texture=\"" + name + "\" texcoord=\"CHANNEL1\"/></diffuse>";
+}
+
+std::string Material(const std::string& id, const std::string& effect)
+{
+    return "<material id=\"" + id + "\"><instance_effect url=\"#" + effect + "\"/></material>";
+}
+
+const char* kImages = R"(
+<library_images>
+  <image id="imgA"><init_from>./a.tga</init_from></image>
+  <image id="imgB"><init_from>b.tga</init_from></image>
+  <image id="Map_1"><init_from>file://textures/wood.tga</init_from></image>
+  <image id="late"/>
+  <image id="late"><init_from>late.tga</init_from></image>
+  <image id="imgSolid"><init_from>solid.tga</init_from></image>
+</library_images>)";
+
+std::string Effects()
+{
+    return Effect("fxTwo", Surface("s1", "imgA") + Surface("s2", "imgB"), "phong", DiffuseTexture("s1-sampler")) +
+           Effect("fxOne", Surface("s1", "imgA"), "blinn", DiffuseTexture("s1-sampler")) +
+           Effect("fxSecondOnly", "<newparam sid=\"f\"><float>1</float></newparam>" + Surface("s1", "imgB"), "blinn",
+                  "") +
+           Effect("fxCube", Surface("s1", "imgA", "CUBE"), "blinn", "") +
+           Effect("fxMap", "", "phong", DiffuseTexture("Map_1")) +
+           Effect("fxBare", "", "phong", DiffuseTexture("1")) +
+           Effect("fxLambert", "", "lambert", DiffuseTexture("late")) +
+           Effect("fxUnknownImage", "", "phong", DiffuseTexture("nowhere")) +
+           Effect("fxSolid", Surface("s1", "imgSolid"), "blinn", "") +
+           "<effect id=\"fxNoProfile\"/>";
+}
+
+std::string Materials()
+{
+    return Material("matTwo", "fxTwo") + Material("matOne", "fxOne") + Material("matSecondOnly", "fxSecondOnly") +
+           Material("matCube", "fxCube") + Material("matMap", "fxMap") + Material("matBare", "fxBare") +
+           Material("matLambert", "fxLambert") + Material("matUnknownImage", "fxUnknownImage") +
+           Material("matSolid", "fxSolid") + Material("matNoProfile", "fxNoProfile");
+}
+
+std::string Bindings()
+{
+    std::string bindings;
+    for (const char* name : {"Two", "One", "SecondOnly", "Cube", "Map", "Bare", "Lambert", "UnknownImage", "Solid",
+                             "NoProfile"})
+    {
+        bindings += std::string("<instance_material symbol=\"sym") + name + "\" target=\"#mat" + name + "\"/>";
+    }
+    return bindings + "<instance_material symbol=\"symMissing\" target=\"#matMissing\"/>";
+}
+
+// A document whose node "n" instances a mesh with one triangles element per given symbol ("" = no material
+// attribute), bound through Bindings(); images as in kImages unless withImages is false.
+std::string MaterialDocument(const std::vector<std::string>& symbols, bool withImages = true)
+{
+    std::string triangles;
+    for (const std::string& symbol : symbols)
+    {
+        std::string attribute = symbol.empty() ? "" : " material=\"" + symbol + "\"";
+        triangles += "<triangles count=\"1\"" + attribute +
+                     "><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>";
+    }
+    std::string geometry = R"(<geometry id="g"><mesh>
+        <source id="g-positions"><float_array id="ga" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+        <vertices id="v"><input semantic="POSITION" source="#g-positions"/></vertices>)" +
+                           triangles + "</mesh></geometry>";
+    std::string scene = "<visual_scene><node name=\"n\"><instance_geometry url=\"#g\"><bind_material>"
+                        "<technique_common>" +
+                        Bindings() + "</technique_common></bind_material></instance_geometry></node></visual_scene>";
+    return ColladaDocument("Y_UP", (withImages ? kImages : "") + RequiredLibraries(geometry, scene, Effects(),
+                                                                                    Materials()));
+}
+
+daeElement* OpenInstance(const std::string& text, const std::string& name)
+{
+    EXPECT_TRUE(OpenDocument(WriteFixture(name, text)));
+    return DescendantElement(g_ImportContext.root, "instance_geometry");
+}
+
+TEST(ImportMaterials, TextureLookupsFollowTheChain)
+{
+    daeElement* instance = OpenInstance(MaterialDocument({}), "lookup.dae");
+    ASSERT_NE(instance, nullptr);
+    struct CASE
+    {
+        const char* symbol;
+        const char* first;  // FindMaterialTexture(.., 0)
+        const char* second; // FindMaterialTexture(.., 1)
+    };
+    const CASE cases[] = {
+        // Surfaces: the first from child 0 on, the second from child 1 on.
+        {"symTwo", "./a.tga", "b.tga"},
+        // One surface as first child: the second lookup falls to the diffuse texture, which names a sampler,
+        // not an image.
+        {"symOne", "./a.tga", ""},
+        // A surface that is not the first child of the profile is found by both lookups.
+        {"symSecondOnly", "b.tga", "b.tga"},
+        // A surface of another type does not count.
+        {"symCube", "", ""},
+        // Diffuse texture naming the image id directly, then through the "Map_" rule; "file://" is removed.
+        {"symMap", "textures/wood.tga", "textures/wood.tga"},
+        {"symBare", "textures/wood.tga", "textures/wood.tga"},
+        // The lookups do not depend on the shading model; an image without init_from is passed over.
+        {"symLambert", "late.tga", "late.tga"},
+        {"symUnknownImage", "", ""},
+        {"symNoProfile", "", ""},
+        {"symMissing", "", ""},
+        {"symNotBound", "", ""},
+    };
+    for (const CASE& c : cases)
+    {
+        EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 0), c.first) << c.symbol;
+        EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 1), c.second) << c.symbol;
+    }
+    // No bind_material at all.
+    EXPECT_EQ(FindMaterialTexture(nullptr, "symTwo", 0), "");
+
+    // Without library_images no file is found.
+    instance = OpenInstance(MaterialDocument({}, false), "noimages.dae");
+    EXPECT_EQ(FindMaterialTexture(instance, "symMap", 0), "");
+    EXPECT_EQ(FindMaterialTexture(instance, "symTwo", 0), "");
+}
+
+std::string GlowEffect(const std::string& id, const std::string& shading, const std::string& contents)
+{
+    return Effect(id, "", shading, contents);
+}
+
+TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
+{
+    struct CASE
+    {
+        const char* what;
+        const char* shading;
+        std::string contents;
+        int blendMode;
+        COLOR4 emission;
+        float alpha;
+    };
+    auto emission = [](const char* rgba) { return std::string("<emission><color>") + rgba + "</color></emission>"; };
+    auto transparency = [](const char* value) {
+        return std::string("<transparency><float>") + value + "</float></transparency>";
+    };
+    const CASE cases[] = {
+        {"bright, see-through", "phong", emission("1 1 1 1") + transparency("0.5"), 1, {0.75f, 0.75f, 0.75f, 1}, 0.5f},
+        {"at the threshold", "phong", emission("1 1 1 1") + transparency("0.8"), 0, {1, 1, 1, 1}, 0.8f},
+        {"just below it", "blinn", emission("1 1 0 0.5") + transparency("0.79"), 1, {0.75f, 0.75f, 0, 0.5f}, 0.79f},
+        {"dim", "blinn", emission("0.5 0.5 0.5 1") + transparency("0.1"), 0, {0.5f, 0.5f, 0.5f, 1}, 0.1f},
+        {"opaque", "phong", emission("2 2 2 1"), 0, {2, 2, 2, 1}, 1.0f},
+        {"emission texture", "phong",
+         "<emission><texture texture=\"x\" texcoord=\"c\"/></emission>" + transparency("0.5"), 0, {0, 0, 0, 1},
+         0.5f},
+        {"lambert", "lambert", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
+        {"constant", "constant", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
+    };
+    for (const CASE& c : cases)
+    {
+        std::string text = ColladaDocument(
+            "Y_UP",
+            RequiredLibraries("", R"(<visual_scene><node><instance_geometry url="#g"><bind_material><technique_common>
+                <instance_material symbol="s" target="#m"/></technique_common></bind_material></instance_geometry>
+                </node></visual_scene>)",
+                              GlowEffect("fx", c.shading, c.contents), Material("m", "fx")));
+        daeElement* instance = OpenInstance(text, "glow.dae");
+        MATERIAL material;
+        ReadEffectParameters(instance, "s", &material);
+        EXPECT_EQ(material.blendMode, c.blendMode) << c.what;
+        EXPECT_FLOAT_EQ(material.emission.r, c.emission.r) << c.what;
+        EXPECT_FLOAT_EQ(material.emission.g, c.emission.g) << c.what;
+        EXPECT_FLOAT_EQ(material.emission.b, c.emission.b) << c.what;
+        EXPECT_FLOAT_EQ(material.emission.a, c.emission.a) << c.what;
+        EXPECT_FLOAT_EQ(material.alpha, c.alpha) << c.what;
+    }
+}
+
+void WriteImages()
+{
+    const uint8_t opaque[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    const uint8_t lastSeeThrough[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 254};
+    WriteTga32("a.tga", 2, 2, lastSeeThrough);
+    WriteTga32("b.tga", 2, 2, opaque);
+    WriteTga32("solid.tga", 2, 2, opaque);
+    WriteTga32("textures/wood.tga", 2, 2, opaque);
+}
+
+TEST(ImportMaterials, SubmeshesGetTheirOwnMaterialsAndTextures)
+{
+    EnsureGlWindow();
+    WriteImages();
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    std::vector<std::string> symbols = {"", "symMissing", "symOne", "symSolid", "symTwo", "symMap", "symSolid"};
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("materials.dae", MaterialDocument(symbols))));
+    ASSERT_NE(root->firstChild, nullptr);
+    ASSERT_NE(root->firstChild->mesh, nullptr);
+    std::vector<SUBMESH*> parts;
+    for (SUBMESH* part = root->firstChild->mesh->parts.first; part; part = part->next)
+    {
+        parts.push_back(part);
+    }
+    ASSERT_EQ(parts.size(), symbols.size());
+
+    // No material attribute: no MATERIAL. A symbol bound to nothing: all defaults.
+    EXPECT_EQ(parts[0]->material, nullptr);
+    MATERIAL* missing = parts[1]->material;
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->textureCount, 0);
+    EXPECT_EQ(missing->textures, nullptr);
+    EXPECT_FALSE(missing->hasAlpha);
+    EXPECT_EQ(missing->blendMode, 0);
+    EXPECT_EQ(missing->alpha, 1.0f);
+
+    // One texture, found with its "./" dropped, whose last pixel is see-through.
+    MATERIAL* one = parts[2]->material;
+    ASSERT_EQ(one->textureCount, 1);
+    EXPECT_EQ(one->textures[0]->fullPath, FixtureDirectory() + "a.tga");
+    EXPECT_TRUE(one->hasAlpha);
+    // An opaque texture.
+    MATERIAL* solid = parts[3]->material;
+    ASSERT_EQ(solid->textureCount, 1);
+    EXPECT_FALSE(solid->hasAlpha);
+
+    // Two textures: see-through whatever their pixels.
+    MATERIAL* two = parts[4]->material;
+    ASSERT_EQ(two->textureCount, 2);
+    EXPECT_EQ(two->textures[0], one->textures[0]);
+    EXPECT_EQ(two->textures[1]->fullPath, FixtureDirectory() + "b.tga");
+    EXPECT_TRUE(two->hasAlpha);
+
+    // Both lookups find the same image: two references to one texture, see-through.
+    MATERIAL* map = parts[5]->material;
+    ASSERT_EQ(map->textureCount, 2);
+    EXPECT_EQ(map->textures[0], map->textures[1]);
+    EXPECT_EQ(map->textures[0]->fullPath, FixtureDirectory() + "textures/wood.tga");
+    EXPECT_EQ(map->textures[0]->image->width, 2);
+    EXPECT_TRUE(map->hasAlpha);
+
+    // The same symbol twice: two materials sharing the cached texture.
+    MATERIAL* solidAgain = parts[6]->material;
+    EXPECT_NE(solidAgain, solid);
+    EXPECT_EQ(solidAgain->textures[0], solid->textures[0]);
+    EXPECT_EQ(solid->textures[0]->refCount, 2);
+}
+
+TEST(ImportMaterials, ASecondTextureAloneTakesTheFirstSlot)
+{
+    EnsureGlWindow();
+    WriteImages();
+    // The first lookup stops at the profile's first surface, whose image has no file; the second one starts
+    // after it and finds the next surface.
+    std::string effect = Effect("fx", Surface("x", "nowhere") + Surface("s", "imgB"), "blinn", "");
+    std::string text = ColladaDocument(
+        "Y_UP", std::string(kImages) +
+                    RequiredLibraries(R"(<geometry id="g"><mesh>
+        <source id="g-positions"><float_array id="ga" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+        <vertices id="v"><input semantic="POSITION" source="#g-positions"/></vertices>
+        <triangles count="1" material="s"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+        </mesh></geometry>)",
+                                      R"(<visual_scene><node><instance_geometry url="#g"><bind_material>
+        <technique_common><instance_material symbol="s" target="#m"/></technique_common></bind_material>
+        </instance_geometry></node></visual_scene>)",
+                                      effect, Material("m", "fx")));
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("second.dae", text)));
+    MATERIAL* material = root->firstChild->mesh->parts.first->material;
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->textureCount, 1);
+    EXPECT_EQ(material->textures[0]->fullPath, FixtureDirectory() + "b.tga");
+    // It is still a second texture: the material counts as see-through.
+    EXPECT_TRUE(material->hasAlpha);
+}
+
+} // namespace
