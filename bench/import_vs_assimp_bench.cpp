@@ -181,6 +181,23 @@ void RecordMean(benchmark::State& state, const std::string& key, double totalSec
     }
 }
 
+int CountTriangles(const MODEL3D* model)
+{
+    int triangles = 0;
+    if (model->mesh)
+    {
+        for (const SUBMESH* part = model->mesh->parts.first; part; part = part->next)
+        {
+            triangles += part->indices.count / 3;
+        }
+    }
+    for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        triangles += CountTriangles(child);
+    }
+    return triangles;
+}
+
 void BM_TarnImport(benchmark::State& state, DOCUMENT document)
 {
     EnsureWindow();
@@ -199,6 +216,8 @@ void BM_TarnImport(benchmark::State& state, DOCUMENT document)
         {
             state.SkipWithError("the engine refused the document");
         }
+        // Not timed: what was read, to compare with Assimp's count.
+        state.counters["triangles"] = CountTriangles(scene->models.first);
         delete scene;
     }
     RecordMean(state, std::string(document.label) + "/tarn", total);
@@ -220,6 +239,12 @@ void BM_AssimpImport(benchmark::State& state, DOCUMENT document)
             state.SkipWithError(aiGetErrorString());
             break;
         }
+        int triangles = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        {
+            triangles += int(scene->mMeshes[m]->mNumFaces);
+        }
+        state.counters["triangles"] = triangles;
         aiReleaseImport(scene);
     }
     RecordMean(state, std::string(document.label) + "/assimp", total);

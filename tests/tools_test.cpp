@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ struct DOCUMENT_CASE
     const char* path;
     bool hasMeshes; // the import builds at least one mesh from it, so the comparison is not of empty trees
 };
+
+void PrintTo(const DOCUMENT_CASE& document, std::ostream* out)
+{
+    *out << document.path;
+}
 
 class TarnInfoDocument : public ::testing::TestWithParam<DOCUMENT_CASE>
 {
