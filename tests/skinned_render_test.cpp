@@ -1,15 +1,28 @@
-// Skinning under Mesa: the joint matrices the shader path sends to a real skinned program, read back from GL.
+// Skinning under Mesa: the joint matrices the shader path sends to a real skinned program, read back from GL;
+// and the skinned test asset (a tube on a three-joint chain with a bend animation) loaded like the demo's
+// models, ticked, deformed on the CPU and compared with positions computed here from the document's numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "animation/animation.h"
 #include "animation/armature.h"
 #include "animation/skin_upload.h"
+#include "import/document.h"
+#include "math/matrix_stack.h"
 #include "platform/gl.h"
 #include "render/shader_program.h"
+#include "render/vertex.h"
+#include "scene/model.h"
+#include "scene/scene.h"
+#include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
 
 namespace fs = std::filesystem;
@@ -53,12 +66,16 @@ std::string WriteTemp(const std::string& name, const std::string& text)
     return (dir / name).string();
 }
 
+// Programs live for the whole process, as the engine's do; this keeps the test's program reachable.
+SHADER_PROGRAM* g_SkinTestProgram = nullptr;
+
 // The skinned program of the tests, built through the engine like its own programs and made current.
 SHADER_PROGRAM* BuildSkinnedProgram()
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildProgram(WriteTemp("skinned_vs.glsl", kSkinnedVertexShader).c_str(),
-                                           WriteTemp("flat_fs.glsl", kFlatFragmentShader).c_str());
+    SHADER_PROGRAM* program = g_SkinTestProgram =
+        BuildProgram(WriteTemp("skinned_vs.glsl", kSkinnedVertexShader).c_str(),
+                     WriteTemp("flat_fs.glsl", kFlatFragmentShader).c_str());
     GLint linked = GL_FALSE;
     glGetProgramiv(program->glProgram, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
@@ -187,4 +204,217 @@ TEST(SkinnedRender, UploadArmatureWithoutSkinnedProgramSendsNothing)
     GlCallRecorder rec;
     UploadArmature(&armature);
     EXPECT_TRUE(rec.Calls().empty());
+}
+
+namespace
+{
+// The numbers of tests/data/skinned_bend*.dae (tools/gen_skinned.py): a tube of 13 rings of 13 vertices (the
+// seam vertex repeated) at x = -3, -2.5, ..., 3, radius 0.5, moved by the bind-shape matrix T(3, 0, 0) to
+// x = 0..6; joints at x = 0, 2, 4 (inverse binds T(0), T(-2, 0, 0), T(-4, 0, 0)); 11 keys k with
+// wave = sin(pi k / 10): Bone1 translated by (0, 0, 0.5 wave) and turned 10 wave degrees about z, Bone2 and
+// Bone3 translated by (2, 0, 0) and turned 40 wave degrees.
+constexpr int kRings = 13;
+constexpr int kSides = 12;
+constexpr int kKeys = 11;
+
+struct REF_INFLUENCE
+{
+    int joint;
+    double weight;
+};
+
+// The influences of the ring at bind-shape x, as the document lists them.
+std::vector<REF_INFLUENCE> RingInfluences(double x)
+{
+    if (x == 2.0)
+        return {{0, 0.5}, {1, 0.5}};
+    if (x == 2.5)
+        return {{0, 0.25}, {1, 0.75}};
+    if (x == 3.0)
+        return {{2, 0.0}, {0, 0.1}, {1, 0.5}, {0, 0.0}, {2, 0.15}, {1, 0.25}};
+    if (x == 3.5)
+        return {{1, 0.8}, {2, 0.1}, {0, 0.1}};
+    if (x == 4.0)
+        return {{1, 0.5}, {2, 0.5}};
+    if (x == 4.5)
+        return {{1, 0.25}, {2, 0.75}};
+    return {{x < 2.0 ? 0 : 2, 1.0}};
+}
+
+// Row-major 4 x 4 in double precision, written out here rather than taken from the engine's math.
+struct M4
+{
+    double r[4][4];
+};
+
+M4 Ident()
+{
+    M4 m = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        m.r[i][i] = 1.0;
+    }
+    return m;
+}
+
+M4 Mul(const M4& a, const M4& b)
+{
+    M4 m = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                m.r[i][j] += a.r[i][k] * b.r[k][j];
+    return m;
+}
+
+M4 Trans(double x, double y, double z)
+{
+    M4 m = Ident();
+    m.r[0][3] = x;
+    m.r[1][3] = y;
+    m.r[2][3] = z;
+    return m;
+}
+
+// A turn about z by degrees; counter-clockwise for the matrix channels (COLLADA's sense, which those matrices
+// hold), clockwise for rotationZ.ANGLE channels, which the engine applies with its own Rotate.
+M4 TurnZ(double degrees, bool clockwise)
+{
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double s = clockwise ? -std::sin(a) : std::sin(a);
+    M4 m = Ident();
+    m.r[0][0] = std::cos(a);
+    m.r[0][1] = -s;
+    m.r[1][0] = s;
+    m.r[1][1] = std::cos(a);
+    return m;
+}
+
+// Skinned position of every vertex for key k: the four strongest influences (first of equal weights wins),
+// each W_j * IB_j * BS * p.
+std::vector<std::array<double, 3>> ReferencePositions(int key, bool clockwise)
+{
+    const double wave = std::sin(3.14159265358979323846 * key / (kKeys - 1));
+    M4 world[3];
+    world[0] = Mul(Trans(0, 0, 0.5 * wave), TurnZ(10 * wave, clockwise));
+    world[1] = Mul(world[0], Mul(Trans(2, 0, 0), TurnZ(40 * wave, clockwise)));
+    world[2] = Mul(world[1], Mul(Trans(2, 0, 0), TurnZ(40 * wave, clockwise)));
+    std::vector<std::array<double, 3>> positions;
+    for (int i = 0; i < kRings; ++i)
+    {
+        const double x = 6.0 * i / (kRings - 1);
+        std::vector<REF_INFLUENCE> influences = RingInfluences(x);
+        std::vector<bool> used(influences.size(), false);
+        for (int k = 0; k <= kSides; ++k)
+        {
+            const double phi = 2 * 3.14159265358979323846 * k / kSides;
+            // Bind-shape space: the document's x - 3 moved back by T(3, 0, 0).
+            const double p[4] = {x, 0.5 * std::cos(phi), 0.5 * std::sin(phi), 1.0};
+            std::fill(used.begin(), used.end(), false);
+            std::array<double, 3> sum = {0, 0, 0};
+            for (int slot = 0; slot < 4 && slot < int(influences.size()); ++slot)
+            {
+                int best = -1;
+                for (size_t n = 0; n < influences.size(); ++n)
+                {
+                    if (!used[n] && (best < 0 || influences[n].weight > influences[size_t(best)].weight))
+                    {
+                        best = int(n);
+                    }
+                }
+                used[size_t(best)] = true;
+                const REF_INFLUENCE& in = influences[size_t(best)];
+                const M4 m = Mul(world[in.joint], Trans(-2.0 * in.joint, 0, 0));
+                for (int row = 0; row < 3; ++row)
+                {
+                    double v = 0;
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        v += m.r[row][c] * p[c];
+                    }
+                    sum[size_t(row)] += in.weight * v;
+                }
+            }
+            positions.push_back(sum);
+        }
+    }
+    return positions;
+}
+
+// The skinned model of an asset loaded below a fresh root of scene, as the demo loads its models.
+MODEL3D* LoadAsset(SCENE* scene, const char* path)
+{
+    MODEL3D* root = scene->AddModel(&scene->models);
+    EXPECT_TRUE(LoadModelFileFrom(root, path));
+    MODEL3D* tube = root->firstChild;
+    EXPECT_NE(tube, nullptr);
+    return tube;
+}
+} // namespace
+
+// Both variants of the asset, ticked to the bind pose (key 0) and to the strongest bend (key 5): the CPU-skinned
+// vertices match the reference. The matrix variant holds counter-clockwise matrices, the other one angles the
+// engine turns clockwise, so the two bend to opposite sides.
+TEST(SkinnedAsset, TickedTubeFollowsTheBendComputedFromTheDocument)
+{
+    EnsureGlWindow();
+    if (!g_ModelMatrixStack)
+    {
+        g_ModelMatrixStack = new MATRIXSTACK(64);
+    }
+    const struct
+    {
+        const char* path;
+        bool clockwise;
+    } variants[] = {{"tests/data/skinned_bend.dae", true}, {"tests/data/skinned_bend_matrix.dae", false}};
+    for (const auto& variant : variants)
+    {
+        SCENE scene;
+        MODEL3D* tube = LoadAsset(&scene, variant.path);
+        ASSERT_NE(tube, nullptr);
+        ASSERT_NE(tube->armature, nullptr);
+        ASSERT_NE(tube->animation, nullptr);
+        ASSERT_NE(tube->mesh, nullptr);
+        EXPECT_EQ(tube->armature->jointCount, 3);
+        EXPECT_EQ(tube->animation->frameCount, kKeys);
+        ASSERT_EQ(tube->mesh->vertices.count, kRings * (kSides + 1));
+        // The six-influence ring keeps its four strongest: 0.5, 0.25 on Bone2, 0.15 on Bone3, 0.1 on Bone1.
+        const VERTEX& six = tube->mesh->bindPoseVertices.Vertices()[6 * (kSides + 1)];
+        const float joints[4] = {1, 1, 2, 0};
+        const float weights[4] = {0.5f, 0.25f, 0.15f, 0.1f};
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(six.jointIndices[k], joints[k]) << variant.path;
+            EXPECT_FLOAT_EQ(six.jointWeights[k], weights[k]) << variant.path;
+        }
+
+        // After tick n the phase is n / 240 and the frame is trunc(10 n / 240): tick 1 shows key 0, tick 132
+        // key 5 (5.5 truncated).
+        const struct
+        {
+            int tick;
+            int key;
+        } checks[] = {{1, 0}, {132, 5}};
+        int ticks = 0;
+        for (const auto& check : checks)
+        {
+            while (ticks < check.tick)
+            {
+                scene.Tick();
+                ++ticks;
+            }
+            ASSERT_EQ(tube->posedFrame, &tube->animation->frames[check.key]) << variant.path;
+            const std::vector<std::array<double, 3>> expected = ReferencePositions(check.key, variant.clockwise);
+            const VERTEX* skinned = tube->mesh->vertices.Vertices();
+            for (size_t v = 0; v < expected.size(); ++v)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    ASSERT_NEAR(skinned[v].position[c], expected[v][size_t(c)], 2e-5)
+                        << variant.path << " key " << check.key << " vertex " << v << " component " << c;
+                }
+                EXPECT_NEAR(skinned[v].position[3], 1.0, 1e-6);
+            }
+        }
+    }
 }
