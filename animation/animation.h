@@ -19,8 +19,8 @@ struct ANIMATION
 {
     float speed = 1.0f / 240.0f; // phase advance per tick
     int frameCount = 0;
-    float direction = 1.0f;      // positive forwards, negative backwards
-    float phase = 0.0f;          // position in the cycle, 0 <= phase < 1 in steady state
+    float direction = 1.0f; // positive forwards, negative backwards
+    float phase = 0.0f;     // position in the cycle, 0 <= phase < 1 in steady state
     int matricesPerFrame = 0;
     ANIMATION_FRAME* frames = nullptr; // owned array of frameCount frames
 

@@ -21,8 +21,8 @@ struct ARMATURE_JOINT
     ARMATURE_JOINT* parent = nullptr;
     ARMATURE_JOINT* firstChild = nullptr; // children linked through nextSibling
     int childCount = 0;
-    int index = -1;             // joint number in the skin's joint list; -1 when not listed
-    bool animated = false;      // the animation has a channel for this joint
+    int index = -1;                        // joint number in the skin's joint list; -1 when not listed
+    bool animated = false;                 // the animation has a channel for this joint
     ARMATURE_JOINT* nextSibling = nullptr; // next child of the same parent, or next root of the same chain
 
     ARMATURE_JOINT();

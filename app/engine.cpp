@@ -6,6 +6,9 @@
 #include <new>
 
 #include "app/demo.h"
+#include "hal/audio.h"
+#include "hal/file_device.h"
+#include "hal/hal.h"
 #include "math/matrix_stack.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -34,11 +37,18 @@ void InitPlatform()
     g_Window = new WINDOW;
     g_Keyboard = new KEYBOARD_STATE;
     g_Mouse = new MOUSE_STATE;
+    g_Audio = new HAL::AUDIO_IPHONE;
+    g_RomDevice = new HAL::DEVICE_ROM;
+    g_DiskDevice = new HAL::DEVICE_DISK;
     atexit(SDL_Quit);
 }
 
 void ShutdownPlatform()
 {
+    // File devices have no virtual destructor: they are deleted through their own types.
+    delete static_cast<HAL::DEVICE_DISK*>(g_DiskDevice);
+    delete static_cast<HAL::DEVICE_ROM*>(g_RomDevice);
+    delete g_Audio;
     // The native window and GL context stay: SDL_Quit releases them at process exit.
     delete g_Window;
     delete g_Mouse;

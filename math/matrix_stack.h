@@ -6,10 +6,10 @@
 
 struct MATRIXSTACK
 {
-    int capacity;     // matrix slots, fixed at construction
-    int depth;        // index of the current top slot; 0 when nothing is pushed
-    MATRIX4* top;     // always &items[depth]
-    MATRIX4* items;   // capacity slots, owned; each identity at construction
+    int capacity;      // matrix slots, fixed at construction
+    int depth;         // index of the current top slot; 0 when nothing is pushed
+    MATRIX4* top;      // always &items[depth]
+    MATRIX4* items;    // capacity slots, owned; each identity at construction
     int overflowDepth; // pushes refused because the stack was full and not yet popped (see Push)
 
     explicit MATRIXSTACK(int capacity);

@@ -1,7 +1,6 @@
 // BMP reader: uncompressed 24-bit and 8-bit (256-entry palette) files with the 40-byte info header. Rows are
 // stored bottom row first in the file, each padded to a multiple of 4 bytes; the image gets them top row first.
 #include <cstdlib>
-#include <cstring>
 
 #include "render/image_decoders.h"
 

@@ -11,12 +11,12 @@
 class NAMEDBUFFER
 {
 public:
-    int32_t glSlot = -1;          // index in g_GlObjectTable; -1 while no GL buffer exists
-    void* data = nullptr;         // CPU copy of the elements, owned (malloc family)
-    int32_t capacityBytes = 0;    // allocated size of data
-    int32_t dynamic = 0;          // GL usage at the last growth: 0 GL_STATIC_DRAW, other GL_DYNAMIC_DRAW
-    bool storageChanged = false;  // the GL storage must be reallocated before the next upload
-    int32_t count = 0;            // elements in use
+    int32_t glSlot = -1;         // index in g_GlObjectTable; -1 while no GL buffer exists
+    void* data = nullptr;        // CPU copy of the elements, owned (malloc family)
+    int32_t capacityBytes = 0;   // allocated size of data
+    int32_t dynamic = 0;         // GL usage at the last growth: 0 GL_STATIC_DRAW, other GL_DYNAMIC_DRAW
+    bool storageChanged = false; // the GL storage must be reallocated before the next upload
+    int32_t count = 0;           // elements in use
 
     NAMEDBUFFER() = default;
     virtual ~NAMEDBUFFER();

@@ -21,8 +21,8 @@ struct GL_OBJECT_SLOT
 
 struct GL_OBJECT_TABLE
 {
-    std::vector<GL_OBJECT_SLOT> slots;   // indexed by slot index
-    std::vector<int32_t> freeSlots;      // released indices, a stack
+    std::vector<GL_OBJECT_SLOT> slots; // indexed by slot index
+    std::vector<int32_t> freeSlots;    // released indices, a stack
 
     // Empty, with room for 512 entries in each array.
     GL_OBJECT_TABLE();

@@ -80,23 +80,28 @@ void SortItems(std::vector<RENDER_ITEM>* list, int32_t mode)
     switch (mode)
     {
     case kSortFarToNear:
-        std::sort(list->begin(), list->end(), [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
+        std::sort(list->begin(), list->end(),
+                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
                   { return SquaredDistance(c, a) > SquaredDistance(c, b); });
         break;
     case kSortNearToFar:
-        std::sort(list->begin(), list->end(), [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
+        std::sort(list->begin(), list->end(),
+                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
                   { return SquaredDistance(c, a) < SquaredDistance(c, b); });
         break;
     case kSortFarToNearZ:
-        std::sort(list->begin(), list->end(), [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
+        std::sort(list->begin(), list->end(),
+                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
                   { return DepthDistance(c, a) > DepthDistance(c, b); });
         break;
     case kSortNearToFarZ:
-        std::sort(list->begin(), list->end(), [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
+        std::sort(list->begin(), list->end(),
+                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
                   { return DepthDistance(c, a) < DepthDistance(c, b); });
         break;
     case kSortByProgram:
-        std::sort(list->begin(), list->end(), [](const RENDER_ITEM& a, const RENDER_ITEM& b)
+        std::sort(list->begin(), list->end(),
+                  [](const RENDER_ITEM& a, const RENDER_ITEM& b)
                   { return reinterpret_cast<uintptr_t>(a.program) < reinterpret_cast<uintptr_t>(b.program); });
         break;
     case kSortByMaterial:

@@ -7,13 +7,13 @@
 
 struct VERTEX
 {
-    float position[4];      // x, y, z, w (1 for points)
+    float position[4]; // x, y, z, w (1 for points)
     float normal[3];
-    float texCoord0[2];     // u, v of texture unit 0
-    float texCoord1[2];     // u, v of texture unit 1
-    float jointIndices[4];  // joint numbers as floats (skinned meshes); -1 means no joint
-    float jointWeights[4];  // the matching weights, used as stored
-    uint8_t reserved[12];   // never read by the renderer
+    float texCoord0[2];    // u, v of texture unit 0
+    float texCoord1[2];    // u, v of texture unit 1
+    float jointIndices[4]; // joint numbers as floats (skinned meshes); -1 means no joint
+    float jointWeights[4]; // the matching weights, used as stored
+    uint8_t reserved[12];  // never read by the renderer
 };
 
 static_assert(sizeof(VERTEX) == 88, "VERTEX is the 88-byte GL vertex layout");

@@ -20,13 +20,13 @@ struct BASE_NAME
 class ACTOR : public BASE_NAME
 {
 public:
-    MATRIX4 matrix;    // local transform; rebuilt from position/rotation/scale for models, world placement of
-                       // cameras and lights (translation at 12, 13, 14 is their world position)
-    VECTOR3 position;  // translation
-    VECTOR3 rotation;  // Euler angles about X, Y and Z, degrees
-    VECTOR3 scale;     // per-axis factors
-    ACTOR* next;       // next actor of the one list (scene list or child list) holding this one
-    bool hidden;       // not drawn, with its whole subtree for a model; still updated
+    MATRIX4 matrix;   // local transform; rebuilt from position/rotation/scale for models, world placement of
+                      // cameras and lights (translation at 12, 13, 14 is their world position)
+    VECTOR3 position; // translation
+    VECTOR3 rotation; // Euler angles about X, Y and Z, degrees
+    VECTOR3 scale;    // per-axis factors
+    ACTOR* next;      // next actor of the one list (scene list or child list) holding this one
+    bool hidden;      // not drawn, with its whole subtree for a model; still updated
 
     // Names the actor "Actor%d" from a process-wide counter that starts at 0 and counts actors of every kind.
     ACTOR();

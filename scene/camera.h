@@ -8,16 +8,16 @@
 class CAMERA3D : public ACTOR
 {
 public:
-    int viewportX;               // lower-left corner, pixels
+    int viewportX; // lower-left corner, pixels
     int viewportY;
-    int viewportWidth;           // pixels; the window's width at construction
-    int viewportHeight;          // pixels; the window's height at construction
-    bool viewChanged;            // UpdateView runs at the next scene tick
-    float nearPlane;             // distance of the near clipping plane
-    float farPlane;              // distance of the far clipping plane
-    float fieldOfView;           // vertical, degrees, as last set
-    float aspect;                // width / height, as last set
-    MATRIXSTACK* viewStack;      // owned, 64 slots; top is the view matrix V
+    int viewportWidth;            // pixels; the window's width at construction
+    int viewportHeight;           // pixels; the window's height at construction
+    bool viewChanged;             // UpdateView runs at the next scene tick
+    float nearPlane;              // distance of the near clipping plane
+    float farPlane;               // distance of the far clipping plane
+    float fieldOfView;            // vertical, degrees, as last set
+    float aspect;                 // width / height, as last set
+    MATRIXSTACK* viewStack;       // owned, 64 slots; top is the view matrix V
     MATRIXSTACK* projectionStack; // owned, 64 slots; top is the projection matrix P
 
     // Viewport (0, 0, window width, window height), then SetFieldOfView(60). Needs g_Window.

@@ -40,8 +40,8 @@ struct MATERIAL : DRAW_PROPERTIES
 {
     SHADER_PROGRAM* program = nullptr; // set by the draw path
     int textureCount = 0;
-    TEXTURE** textures = nullptr;      // array of textureCount pointers, allocated with new[] and owned; the
-                                       // textures themselves live in the texture cache
+    TEXTURE** textures = nullptr; // array of textureCount pointers, allocated with new[] and owned; the
+                                  // textures themselves live in the texture cache
     COLOR4 specular = {0.0f, 0.0f, 0.0f, 1.0f};
     COLOR4 emission = {0.0f, 0.0f, 0.0f, 1.0f};
     float textureOffset0[2] = {0.0f, 0.0f}; // texture-coordinate offset of unit 0
@@ -69,10 +69,10 @@ struct SUBMESH
 
 struct MESH
 {
-    bool skinned = false;            // vertices are deformed by an armature
-    LIST<SUBMESH> parts;             // owned, document order
-    VERTEXBUFFER vertices;           // the vertices drawn (deformed ones for a skinned mesh)
-    VERTEXBUFFER bindPoseVertices;   // skinned meshes only: untouched imported vertices, input of skinning
+    bool skinned = false;          // vertices are deformed by an armature
+    LIST<SUBMESH> parts;           // owned, document order
+    VERTEXBUFFER vertices;         // the vertices drawn (deformed ones for a skinned mesh)
+    VERTEXBUFFER bindPoseVertices; // skinned meshes only: untouched imported vertices, input of skinning
 
     MESH() = default;
     ~MESH();
@@ -89,14 +89,14 @@ inline ANIMATION_FRAME* NotPosedMarker()
 class MODEL3D : public ACTOR, public DRAWABLE_OBJECT
 {
 public:
-    SCENE* scene;               // children get their parent's
-    bool cpuSkinning = true;    // a skinned mesh is deformed on the CPU; false leaves it to the skinned program
-    MATRIX4 nodeMatrix;         // document node transform, applied after position/rotation/scale
+    SCENE* scene;                  // children get their parent's
+    bool cpuSkinning = true;       // a skinned mesh is deformed on the CPU; false leaves it to the skinned program
+    MATRIX4 nodeMatrix;            // document node transform, applied after position/rotation/scale
     MODEL3D* firstChild = nullptr; // owned; linked through ACTOR::next
     int childCount = 0;
-    MESH* mesh = nullptr;           // owned
-    ARMATURE* armature = nullptr;   // owned
-    ANIMATION* animation = nullptr; // owned
+    MESH* mesh = nullptr;                           // owned
+    ARMATURE* armature = nullptr;                   // owned
+    ANIMATION* animation = nullptr;                 // owned
     ANIMATION_FRAME* posedFrame = NotPosedMarker(); // frame of the last posing
 
     explicit MODEL3D(SCENE* scene);

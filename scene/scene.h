@@ -15,15 +15,15 @@ class SCENE
 public:
     RENDER_QUEUE renderQueue;
     COLOR4 ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // r, g, b sent as the ambient light
-    float clock = 0.0f;                         // seconds of scene time
-    float clockStep = 1.0f / 60.0f;             // seconds added per tick
-    LIST<LIGHT> lights;                         // owned; a light's slot is its position here
+    float clock = 0.0f;                        // seconds of scene time
+    float clockStep = 1.0f / 60.0f;            // seconds added per tick
+    LIST<LIGHT> lights;                        // owned; a light's slot is its position here
     CAMERA3D* activeCamera = nullptr;
-    LIST<MODEL3D> models;                       // owned top-level models, updated and drawn in order
-    LIST<CAMERA3D> cameras;                     // owned
-    MATRIX4 rootMatrix;                         // loaded into g_ModelMatrixStack before the models are drawn
-    STOPWATCH renderTiming{10};                 // run by the render pass
-    STOPWATCH updateTiming{10};                 // run by Tick
+    LIST<MODEL3D> models;       // owned top-level models, updated and drawn in order
+    LIST<CAMERA3D> cameras;     // owned
+    MATRIX4 rootMatrix;         // loaded into g_ModelMatrixStack before the models are drawn
+    STOPWATCH renderTiming{10}; // run by the render pass
+    STOPWATCH updateTiming{10}; // run by Tick
 
     SCENE();
     ~SCENE();

@@ -21,6 +21,11 @@ fi
 source tools/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
+# A headless machine usually has no sound card either: SDL's disk driver plays both the engine's stream and
+# the background sound in real time without one (into /dev/null), instead of failing to open them.
+if [ -z "${SDL_AUDIODRIVER:-}" ] && [ ! -d /dev/snd ]; then
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+fi
 
 "$build/tarn" &
 pid=$!

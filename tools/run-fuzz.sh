@@ -11,7 +11,10 @@ shift || true
 build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_png fuzz_tga fuzz_bmp fuzz_collada fuzz_shader_source)
+    targets=(fuzz_png fuzz_tga fuzz_bmp)
+    for source in tests/fuzz/fuzz_*.cpp; do
+        targets+=("$(basename "$source" .cpp)")
+    done
 fi
 
 bash tools/install-deps.sh

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and its test suite and runs every test twice: a plain optimised build, then a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer (TARN_TEST_SANITIZE=0 skips the second). Tests that
+# under AddressSanitizer and UndefinedBehaviorSanitizer (TARN_TEST_SANITIZE=0 skips it). In between, every fuzz
+# target runs for TARN_TEST_FUZZ_SECONDS seconds (default 30; 0 skips them) so regressions surface. Tests that
 # draw run against Mesa's software OpenGL under a private Xvfb server started here; audio runs on SDL's
 # dummy driver.
 set -euo pipefail
@@ -29,6 +30,11 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 echo "== plain build"
 configure_and_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 TARN_BUILD_DIR="$build" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+if [ "${TARN_TEST_FUZZ_SECONDS:-30}" != "0" ]; then
+    echo "== fuzz targets, ${TARN_TEST_FUZZ_SECONDS:-30}s each"
+    bash tools/run-fuzz.sh "${TARN_TEST_FUZZ_SECONDS:-30}"
+fi
 
 if [ "${TARN_TEST_SANITIZE:-1}" != "0" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"

@@ -9,7 +9,7 @@
 #include "platform/gl.h"
 #include "render/file_cache.h"
 #include "render/shader_source.h"
-#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/support.h"
 #include "tests/gl_test_support.h"
 
 namespace

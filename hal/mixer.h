@@ -1,0 +1,47 @@
+// The software mixer: 24 voices of 16-bit mono sounds, resampled with Catmull-Rom interpolation and added into a
+// signed 16-bit stereo stream. Pure logic with no SDL: the audio device calls it on its thread, tests call it
+// directly.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMixerVoices = 24;
+constexpr uint32_t kVoicePlaying = 1; // VOICE flags bit 0
+
+// Sound data the mixer reads and never owns. For a looping sound loopStart < loopEnd <= length must hold;
+// a sound without a loop has loopStart == loopEnd.
+struct SAMPLE
+{
+    uint32_t length;     // frames in data
+    uint32_t loopStart;  // first frame of the loop
+    uint32_t loopEnd;    // frame at which playback jumps back to loopStart
+    const int16_t* data; // mono samples, one per frame; may be null (the voice then adds nothing)
+
+    // A sound over caller-owned frames; without loop bounds it plays once.
+    SAMPLE(const int16_t* data, uint32_t length, uint32_t loopStart = 0, uint32_t loopEnd = 0);
+};
+
+struct VOICE
+{
+    const SAMPLE* sample = nullptr; // never null while the voice plays
+    float position = 0.0f;          // read position, sample frames (fractional)
+    float step = 1.0f;              // sample frames advanced per output frame
+    float volume = 1.0f;            // linear gain
+    uint32_t flags = 0;             // kVoicePlaying; cleared by the mixer when a sound without loop ends
+};
+
+struct MIXER
+{
+    VOICE voices[kMixerVoices]; // mixed in index order
+    int outputRate = 44100;     // frames per second of the stream fed; the application sets it, mixing ignores it
+
+    // Adds every playing voice into buffer (length bytes of interleaved left/right signed 16-bit little-endian
+    // frames; a trailing partial frame is left alone). Returns 0.
+    int Mix(uint8_t* buffer, int length);
+    // Sets the first idle voice playing sample from frame 0. Returns the voice index, or -1 when all are busy.
+    // Once the mixer is attached to a device, call it only under the device's lock (StartVoiceLocked).
+    int StartVoice(const SAMPLE* sample, float step, float volume);
+};
+
+// Adds one playing voice into frames stereo frames of out (the byte layout of MIXER::Mix); used by it.
+void MixVoice(VOICE& voice, uint8_t* out, int frames);

@@ -1,0 +1,7 @@
+#include "a.glsl"
+
+#--
+#include "b.glsl"
+
+#--
+#include "a.glsl"

@@ -1,0 +1,5 @@
+#include "none.glsl"
+#include "a.glsl"
+
+#--
+a

@@ -1,0 +1,8 @@
+#include	"a.glsl"
+#include "b.glsl"
+
+#--
+x
+
+#--
+y

@@ -1,0 +1,4 @@
+#include "a.glsl
+
+#--
+a

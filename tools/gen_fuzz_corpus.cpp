@@ -1,0 +1,167 @@
+// Writes the seed corpora of the fuzz targets into tests/fuzz/corpus/<target>/ (run from the repository root;
+// the output is committed): small valid images of every variant the decoders read, shader sources with every
+// kind of include directive, and the project's own COLLADA documents that fit the fuzzers' input size.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/image_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string CorpusDir(const char* target)
+{
+    const std::string dir = std::string("tests/fuzz/corpus/") + target;
+    fs::create_directories(dir);
+    return dir;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    fixtures::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void WritePngSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_png");
+    struct
+    {
+        const char* name;
+        int colourType;
+        int bitDepth;
+        bool interlaced;
+        bool transparency;
+    } const variants[] = {
+        {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false},
+        {"rgba16_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false},
+        {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+        {"grey4", PNG_COLOR_TYPE_GRAY, 4, false, false},
+        {"grey8_trns", PNG_COLOR_TYPE_GRAY, 8, false, true},
+        {"grey16", PNG_COLOR_TYPE_GRAY, 16, false, false},
+        {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+        {"palette2", PNG_COLOR_TYPE_PALETTE, 2, false, false},
+        {"palette4_interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+        {"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+        {"rgb8_interlaced_trns", PNG_COLOR_TYPE_RGB, 8, true, true},
+    };
+    for (const auto& v : variants)
+    {
+        fixtures::EXPECTED_IMAGE unused;
+        fixtures::PNG_FIXTURE f;
+        f.width = 7;
+        f.height = 5;
+        f.colourType = v.colourType;
+        f.bitDepth = v.bitDepth;
+        f.interlaced = v.interlaced;
+        f.transparencyChunk = v.transparency;
+        fixtures::WriteFile(dir + "/" + v.name + ".png", fixtures::MakePng(f, &unused));
+    }
+}
+
+void WriteTgaSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_tga");
+    struct
+    {
+        const char* name;
+        int imageType;
+        int pixelDepth;
+        int idLength;
+    } const variants[] = {
+        {"truecolour32", 2, 32, 0},
+        {"truecolour32_id", 2, 32, 4},
+        {"grey8", 3, 8, 0},
+        {"truecolour24_unread", 2, 24, 0},
+    };
+    for (const auto& v : variants)
+    {
+        fixtures::EXPECTED_IMAGE unused;
+        fixtures::TGA_FIXTURE f;
+        f.width = 5;
+        f.height = 3;
+        f.imageType = v.imageType;
+        f.pixelDepth = v.pixelDepth;
+        f.idLength = v.idLength;
+        fixtures::WriteFile(dir + "/" + v.name + ".tga", fixtures::MakeTga(f, &unused));
+    }
+}
+
+void WriteBmpSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_bmp");
+    struct
+    {
+        const char* name;
+        int width;
+        int bitCount;
+        int compression;
+    } const variants[] = {
+        {"rgb24_padded", 3, 24, 0},
+        {"rgb24", 4, 24, 0},
+        {"palette8", 5, 8, 0},
+        {"compressed_unread", 4, 8, 1},
+    };
+    for (const auto& v : variants)
+    {
+        fixtures::EXPECTED_IMAGE unused;
+        fixtures::BMP_FIXTURE f;
+        f.width = v.width;
+        f.height = 3;
+        f.bitCount = v.bitCount;
+        f.compression = v.compression;
+        fixtures::WriteFile(dir + "/" + v.name + ".bmp", fixtures::MakeBmp(f, &unused));
+    }
+}
+
+// Inputs of fuzz_shader_source: files separated by "\n#--\n" (the top-level shader, then a.glsl, b.glsl).
+void WriteShaderSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_shader_source");
+    const std::string cut = "\n#--\n";
+    struct
+    {
+        const char* name;
+        std::string text;
+    } const seeds[] = {
+        {"plain", "void main()\n{\n    gl_Position = gl_Vertex;\n}\n"},
+        {"angle_and_quote", "#include  <a.glsl>\n#include \"b.glsl\"\nvoid main() {}\n" + cut +
+                                "uniform vec3 g;\n" + cut + "varying vec2 uv;\n"},
+        {"nested", "#include \"a.glsl\"\n" + cut + "#include <b.glsl>\nfloat f;\n" + cut + "float g;\n"},
+        {"tab_stops", "#include\t\"a.glsl\"\n#include \"b.glsl\"\n" + cut + "x\n" + cut + "y\n"},
+        {"cycle", "#include \"a.glsl\"\n" + cut + "#include \"b.glsl\"\n" + cut + "#include \"a.glsl\"\n"},
+        {"missing", "#include \"none.glsl\"\n#include \"a.glsl\"\n" + cut + "a\n"},
+        {"unterminated", "#include \"a.glsl\n" + cut + "a\n"},
+        {"in_comment", "// #include <a.glsl>\n/* #include \"b.glsl\" */\n" + cut + "a\n" + cut + "b\n"},
+    };
+    for (const auto& s : seeds)
+    {
+        WriteText(dir + "/" + s.name + ".glsl", s.text);
+    }
+}
+
+void WriteColladaSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_collada");
+    for (const char* source : {"data/PruebaLuces.DAE", "tests/data/skinned_bend.dae", "tests/data/skinned_bend_matrix.dae"})
+    {
+        fs::copy_file(source, dir + "/" + fs::path(source).filename().string(), fs::copy_options::overwrite_existing);
+    }
+}
+} // namespace
+
+int main()
+{
+    WritePngSeeds();
+    WriteTgaSeeds();
+    WriteBmpSeeds();
+    WriteShaderSeeds();
+    WriteColladaSeeds();
+    printf("seed corpora written under tests/fuzz/corpus/\n");
+    return 0;
+}
