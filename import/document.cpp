@@ -2,6 +2,8 @@
 #include "import/document.h"
 
 
+#include "animation/animation_import.h"
+#include "animation/skin_import.h"
 #include "import/dom.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
@@ -112,6 +114,10 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
         return false;
     }
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
+    if (g_ImportContext.libraryAnimations)
+    {
+        ImportAnimations(root);
+    }
     UploadMeshes(root);
     return true;
 }
@@ -170,6 +176,10 @@ void ImportNode(MODEL3D* model, bool topLevel, daeElement* node)
     if (geometry && IsImportableGeometry(geometry))
     {
         ImportGeometryNode(model, topLevel, node);
+    }
+    else if (DescendantElement(node, "instance_controller"))
+    {
+        ImportControllerNode(model, topLevel, node);
     }
     ImportNodeChildren(node, model, false);
 }

@@ -269,3 +269,112 @@ TEST_F(RenderSceneTest, ViewerSeesLitObjectsAndTheGlassBlendedOverThem)
     // Outside the glass the two frames agree.
     EXPECT_LT(Difference(full.At(leftFront.x, leftFront.y), withoutGlass.At(leftFront.x, leftFront.y)), 3.0f);
 }
+
+namespace
+{
+// A white floor seen from straight above, lit by one light at a time with ambient 0.05: the brightness of the
+// floor at a distance r from the point under the light shows the shape of each light kind.
+class LightShapeTest : public ::testing::Test
+{
+protected:
+    SCENE scene;
+    LIGHT* light = nullptr;
+
+    void SetUp() override
+    {
+        EnsureRenderEngine();
+        scene.ambient = {0.05f, 0.05f, 0.05f, 0.0f};
+        PlaceCamera(scene.AddCamera(), 12.0f, 0.001f);
+        AddTestModel(&scene, nullptr, 0, -0.05f, 0, NewBoxMesh(8, 0.05f, 8));
+        light = AddPointLight(&scene, 0, 4, 0, 0.6f, 0.6f, 0.6f);
+        g_Scene = &scene;
+    }
+    void TearDown() override
+    {
+        g_Scene = nullptr;
+        g_LitScene = nullptr;
+        g_ActiveCamera = g_DefaultCamera;
+    }
+
+    // Mean brightness (0..255) of the floor at distance r from the origin along +x, in a fresh frame.
+    std::vector<float> Brightness(const std::vector<float>& distances)
+    {
+        g_CurrentProgram = nullptr;
+        ClearFrame(0, 0, 0);
+        SetDefault3DState();
+        scene.Tick();
+        RenderFrame();
+        std::vector<float> result;
+        const CAMERA3D* camera = scene.activeCamera;
+        MATRIX4 pv;
+        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
+        for (float r : distances)
+        {
+            const VECTOR4 world = {r, 0.0f, 0.0f, 1.0f};
+            VECTOR4 clip;
+            TransformVector4(&clip, &pv, &world);
+            const int x = int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth));
+            const int y = int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight));
+            unsigned char rgb[3] = {0, 0, 0};
+            glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+            result.push_back((float(rgb[0]) + float(rgb[1]) + float(rgb[2])) / 3.0f);
+        }
+        return result;
+    }
+};
+
+// 255 * (ambient + colour * cos(incidence) * factor) for a light 4 units above the floor.
+float Expected(float r, float factor)
+{
+    return 255.0f * (0.05f + 0.6f * 4.0f / std::sqrt(16.0f + r * r) * factor);
+}
+} // namespace
+
+TEST_F(LightShapeTest, SpotLightIsFullInsideTheHotspotAndDarkBeyondTheFalloff)
+{
+    light->type = LIGHT_TYPE_SPOT;
+    light->target = {0, 0, 0};
+    light->hotspot = 40; // full angles: the cone edges lie 20 and 30 degrees off the axis
+    light->falloff = 60;
+    const float hotspotEdge = 4.0f * std::tan(20.0f * float(M_PI) / 180.0f);
+    const float falloffEdge = 4.0f * std::tan(30.0f * float(M_PI) / 180.0f);
+    const float halfway = 4.0f * std::tan(25.0f * float(M_PI) / 180.0f);
+    const std::vector<float> b = Brightness({0.0f, hotspotEdge - 0.1f, halfway, falloffEdge + 0.2f, 5.0f});
+    EXPECT_NEAR(b[0], Expected(0, 1), 3.0f);
+    EXPECT_NEAR(b[1], Expected(hotspotEdge - 0.1f, 1), 3.0f);
+    EXPECT_GT(b[2], Expected(halfway, 0.2f));
+    EXPECT_LT(b[2], Expected(halfway, 0.8f));
+    EXPECT_NEAR(b[3], Expected(0, 0), 2.0f);
+    EXPECT_NEAR(b[4], Expected(0, 0), 2.0f);
+}
+
+TEST_F(LightShapeTest, PointLightFadesFromAttenuationStartToEnd)
+{
+    light->attenuationStart = 4.5f; // distances from the light: 4 straight below it
+    light->attenuationEnd = 6.5f;
+    const float atStart = std::sqrt(4.5f * 4.5f - 16.0f);
+    const float midway = std::sqrt(5.5f * 5.5f - 16.0f);
+    const float atEnd = std::sqrt(6.5f * 6.5f - 16.0f);
+    const std::vector<float> b = Brightness({0.0f, atStart - 0.1f, midway, atEnd + 0.2f});
+    EXPECT_NEAR(b[0], Expected(0, 1), 3.0f);
+    EXPECT_NEAR(b[1], Expected(atStart - 0.1f, 1), 3.0f);
+    EXPECT_NEAR(b[2], Expected(midway, 0.5f), 4.0f);
+    EXPECT_NEAR(b[3], Expected(0, 0), 2.0f);
+
+    // Without attenuation distances the light reaches everywhere, weakened by the angle alone.
+    light->attenuationStart = 0;
+    light->attenuationEnd = 0;
+    const std::vector<float> far = Brightness({atEnd + 0.2f});
+    EXPECT_NEAR(far[0], Expected(atEnd + 0.2f, 1), 3.0f);
+}
+
+TEST_F(LightShapeTest, DirectionalLightLightsTheFloorEvenly)
+{
+    light->type = LIGHT_TYPE_DIRECTIONAL;
+    light->target = {0, 0, 0}; // from (0, 4, 0): shining straight down
+    const std::vector<float> b = Brightness({0.0f, 3.0f, 6.0f});
+    for (float value : b)
+    {
+        EXPECT_NEAR(value, Expected(0, 1), 3.0f);
+    }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -349,4 +351,38 @@ TEST_F(LightUniformsTest, NothingIsSentBeforeAnySceneIsLit)
     GlCallRecorder rec;
     SendLightUniforms(program);
     EXPECT_TRUE(rec.Calls().empty());
+}
+
+TEST(UniformCache, SearchStartsAfterTheLastHitAndWrapsRound)
+{
+    // Two entries under one name tell where a search began: the rotating start finds the one after the last
+    // hit. (GetUniformLocation never caches a name twice; the duplicate is planted to make the start visible.)
+    SHADER_PROGRAM program;
+    const struct
+    {
+        const char* name;
+        int32_t location;
+    } planted[] = {{"a", 10}, {"b", 20}, {"a", 30}};
+    for (const auto& p : planted)
+    {
+        UNIFORM_CACHE_ENTRY& entry = program.uniformCache[program.uniformCacheCount++];
+        entry.name = strdup(p.name);
+        entry.nameCapacity = int32_t(strlen(p.name) + 1);
+        entry.location = p.location;
+    }
+    const struct
+    {
+        const char* name;
+        int32_t location;
+        int32_t lastHit;
+    } lookups[] = {{"a", 10, 0}, {"a", 30, 2}, {"a", 10, 0}, {"b", 20, 1}, {"a", 30, 2}};
+    for (const auto& l : lookups)
+    {
+        EXPECT_EQ(GetUniformLocation(&program, l.name), l.location);
+        EXPECT_EQ(program.uniformCacheLastHit, l.lastHit);
+    }
+    for (int i = 0; i < program.uniformCacheCount; ++i)
+    {
+        free(program.uniformCache[i].name);
+    }
 }
