@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "render/render_pass.h"
 #include "render/shader_program.h"
 #include "scene/camera.h"
 #include "scene/scene_globals.h"
@@ -96,6 +97,7 @@ bool RunFrame()
     }
     SetDefault3DState();
     DemoFrame();
+    RenderFrame();
     if (g_Window->present)
     {
         SDL_GL_SwapWindow(g_Window->window);

@@ -1,10 +1,12 @@
 // Program building, uniform lookup and the per-program light uniforms.
 #include "render/shader_program.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "scene/scene.h"
+#include "scene/scene_globals.h"
 
 SHADER_PROGRAM* g_DefaultProgram = nullptr;
 SHADER_PROGRAM* g_SkinnedProgram = nullptr;
@@ -24,14 +26,14 @@ static int32_t QueryUniform(const SHADER_PROGRAM* program, const char* name)
 
 static void LookUpEngineLocations(SHADER_PROGRAM* program)
 {
-    static const char* const kLightMembers[] = {"type",      "diffuse",           "position",     "direction",
-                                                "attenuation_start", "attenuation_end", "hotspot_beam", "falloff"};
+    static const char* const kLightMembers[] = {
+        "type", "diffuse", "position", "direction", "attenuation_start", "attenuation_end", "hotspot_beam", "falloff"};
     for (int i = 0; i < MAX_LIGHTS; ++i)
     {
         LIGHT_UNIFORMS& slot = program->lights[i];
-        int32_t* const fields[] = {&slot.typeLoc,           &slot.diffuseLoc,         &slot.positionLoc,
-                                   &slot.directionLoc,      &slot.attenuationStartLoc, &slot.attenuationEndLoc,
-                                   &slot.hotspotBeamLoc,    &slot.falloffLoc};
+        int32_t* const fields[] = {&slot.typeLoc,        &slot.diffuseLoc,          &slot.positionLoc,
+                                   &slot.directionLoc,   &slot.attenuationStartLoc, &slot.attenuationEndLoc,
+                                   &slot.hotspotBeamLoc, &slot.falloffLoc};
         for (int m = 0; m < 8; ++m)
         {
             char name[64];
@@ -156,4 +158,76 @@ int32_t GetUniformLocation(SHADER_PROGRAM* program, const char* name)
     }
     memcpy(entry.name, name, size_t(needed));
     return location;
+}
+
+void SendLightUniforms(SHADER_PROGRAM* program)
+{
+    const SCENE* scene = g_LitScene;
+    if (!scene)
+    {
+        return;
+    }
+    if (program->ambientLoc != -1)
+    {
+        GL_CALL(glUniform3f(program->ambientLoc, scene->ambient.r, scene->ambient.g, scene->ambient.b));
+    }
+    bool used[MAX_LIGHTS] = {};
+    for (const LIGHT* light = scene->lights.first; light; light = NextInList(light))
+    {
+        const int s = light->slot;
+        // Only the first MAX_LIGHTS lights reach the shader; a slot outside the table (never assigned by the
+        // scene) is ignored like the lights beyond it.
+        if (s < 0 || s >= MAX_LIGHTS)
+        {
+            continue;
+        }
+        const LIGHT_UNIFORMS& u = program->lights[s];
+        const LIGHT_SHADER_VALUES v = ComputeLightShaderValues(light);
+        if (u.typeLoc != -1)
+        {
+            GL_CALL(glUniform1i(u.typeLoc, v.type));
+        }
+        if (u.diffuseLoc != -1)
+        {
+            GL_CALL(glUniform3f(u.diffuseLoc, v.diffuse.x, v.diffuse.y, v.diffuse.z));
+        }
+        if (v.type == LIGHT_TYPE_POINT || v.type == LIGHT_TYPE_SPOT)
+        {
+            if (u.positionLoc != -1)
+            {
+                GL_CALL(glUniform3f(u.positionLoc, v.position.x, v.position.y, v.position.z));
+            }
+            if (u.attenuationStartLoc != -1)
+            {
+                GL_CALL(glUniform1f(u.attenuationStartLoc, v.attenuationStart));
+            }
+            if (u.attenuationEndLoc != -1)
+            {
+                GL_CALL(glUniform1f(u.attenuationEndLoc, v.attenuationEnd));
+            }
+        }
+        if ((v.type == LIGHT_TYPE_SPOT || v.type == LIGHT_TYPE_DIRECTIONAL) && u.directionLoc != -1)
+        {
+            GL_CALL(glUniform3f(u.directionLoc, v.direction.x, v.direction.y, v.direction.z));
+        }
+        if (v.type == LIGHT_TYPE_SPOT)
+        {
+            if (u.hotspotBeamLoc != -1)
+            {
+                GL_CALL(glUniform1f(u.hotspotBeamLoc, v.hotspotHalf));
+            }
+            if (u.falloffLoc != -1)
+            {
+                GL_CALL(glUniform1f(u.falloffLoc, v.falloffHalf));
+            }
+        }
+        used[s] = true;
+    }
+    for (int s = 0; s < MAX_LIGHTS; ++s)
+    {
+        if (!used[s] && program->lights[s].typeLoc != -1)
+        {
+            GL_CALL(glUniform1i(program->lights[s].typeLoc, LIGHT_TYPE_NONE));
+        }
+    }
 }

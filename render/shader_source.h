@@ -26,10 +26,10 @@ constexpr int MAX_INCLUDE_DEPTH = 16;
 // One stage of a program. The program (shader_program.h) creates, compiles and owns it; this file fills it.
 struct SHADER_OBJECT
 {
-    CACHED_FILE* file = nullptr; // top-level file of the stage (not owned); null until loaded
-    std::string source;          // the complete text handed to GL
-    GLenum type = 0;             // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER
-    GLuint glShader = 0;         // 0 until the GL shader object exists
+    CACHED_FILE* file = nullptr;   // top-level file of the stage (not owned); null until loaded
+    std::string source;            // the complete text handed to GL
+    GLenum type = 0;               // GL_VERTEX_SHADER or GL_FRAGMENT_SHADER
+    GLuint glShader = 0;           // 0 until the GL shader object exists
     SHADER_OBJECT* next = nullptr; // next stage of the same program
 };
 

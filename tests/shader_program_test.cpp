@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/gl.h"
 #include "render/shader_program.h"
+#include "scene/scene.h"
+#include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
+#include "tests/render_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -65,8 +71,9 @@ TEST(ShaderProgram, EngineShaderFilesCompileLinkAndExposeEveryLocation)
     for (int i = 0; i < MAX_LIGHTS; ++i)
     {
         const LIGHT_UNIFORMS& l = program->lights[i];
-        const int32_t locations[] = {l.typeLoc,           l.diffuseLoc,         l.positionLoc,    l.directionLoc,
-                                     l.attenuationStartLoc, l.attenuationEndLoc, l.hotspotBeamLoc, l.falloffLoc};
+        const int32_t locations[] = {l.typeLoc,        l.diffuseLoc,          l.positionLoc,
+                                     l.directionLoc,   l.attenuationStartLoc, l.attenuationEndLoc,
+                                     l.hotspotBeamLoc, l.falloffLoc};
         for (int32_t location : locations)
         {
             EXPECT_NE(location, -1) << "g_Lights[" << i << "]";
@@ -116,7 +123,7 @@ TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
     EnsureGlWindow();
     const std::string badVertex = WriteTemp("bad_vs.glsl", "void main() { gl_Position = undefined_name; }\n");
     GlCallRecorder rec;
-    SHADER_PROGRAM* program = BuildProgram(badVertex.c_str(), "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram(badVertex.c_str(), "shaders/default_fs.glsl");
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(rec.Count("glCompileShader"), 1); // the fragment stage is never compiled
     EXPECT_EQ(rec.Count("glDeleteShader"), 1);
@@ -129,7 +136,7 @@ TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
     EXPECT_EQ(program->lights[0].typeLoc, -1);
     EXPECT_EQ(program->jointIndicesAttrib, -1);
 
-    SHADER_PROGRAM* missing = BuildProgram("shaders/no_such_file.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* missing = BuildTestProgram("shaders/no_such_file.glsl", "shaders/default_fs.glsl");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->shaders->glShader, 0u);
     EXPECT_EQ(missing->shaders->file, nullptr);
@@ -144,7 +151,7 @@ TEST(ShaderProgram, SkinningAttributesAreFoundWhenAProgramDeclaresThem)
                                                         "void main() { gl_Position = gl_Vertex + "
                                                         "joint_indices * joint_weights.x; }\n");
     const std::string fs = WriteTemp("plain_fs.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
-    SHADER_PROGRAM* program = BuildProgram(vs.c_str(), fs.c_str());
+    SHADER_PROGRAM* program = BuildTestProgram(vs.c_str(), fs.c_str());
     EXPECT_NE(program->jointIndicesAttrib, -1);
     EXPECT_NE(program->jointWeightsAttrib, -1);
     EXPECT_NE(program->jointIndicesAttrib, program->jointWeightsAttrib);
@@ -153,7 +160,7 @@ TEST(ShaderProgram, SkinningAttributesAreFoundWhenAProgramDeclaresThem)
 TEST(ShaderProgram, RepeatedLookupsHitTheCacheAtTheFirstComparison)
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
     GlCallRecorder rec;
     const int32_t before = program->uniformCacheCount;
     const int32_t a = GetUniformLocation(program, "WorldMatrix");
@@ -179,7 +186,7 @@ TEST(ShaderProgram, RepeatedLookupsHitTheCacheAtTheFirstComparison)
 TEST(ShaderProgram, NamesBeyondTheCacheAreQueriedWithoutCaching)
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    SHADER_PROGRAM* program = BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
     const int32_t free = UNIFORM_CACHE_SIZE - program->uniformCacheCount;
     for (int i = 0; i < free; ++i)
     {
@@ -197,6 +204,185 @@ TEST(ShaderProgram, NamesBeyondTheCacheAreQueriedWithoutCaching)
               glGetUniformLocation(program->glProgram, "shader_texture_ids[1]"));
     EXPECT_EQ(GetUniformLocation(program, "filler_0"), -1);
     EXPECT_EQ(rec.Count("glGetUniformLocation"), 2);
-    EXPECT_STREQ(program->uniformCache[UNIFORM_CACHE_SIZE - 1].name,
-                 ("filler_" + std::to_string(free - 1)).c_str());
+    EXPECT_STREQ(program->uniformCache[UNIFORM_CACHE_SIZE - 1].name, ("filler_" + std::to_string(free - 1)).c_str());
+}
+
+namespace
+{
+// A scene lit through g_LitScene and the engine's program made current, for reading light uniforms back.
+class LightUniformsTest : public ::testing::Test
+{
+protected:
+    SCENE scene;
+    SHADER_PROGRAM* program = nullptr;
+
+    void SetUp() override
+    {
+        EnsureRenderEngine();
+        program = g_DefaultProgram;
+        glUseProgram(program->glProgram);
+        g_LitScene = &scene;
+    }
+    void TearDown() override { g_LitScene = nullptr; }
+
+    LIGHT* AddLight(int type, float x, float y, float z)
+    {
+        LIGHT* light = scene.AddLight();
+        light->type = type;
+        light->matrix[12] = x;
+        light->matrix[13] = y;
+        light->matrix[14] = z;
+        return light;
+    }
+    int Int(int32_t location) const
+    {
+        GLint value = -99;
+        glGetUniformiv(program->glProgram, location, &value);
+        return value;
+    }
+    std::vector<float> Floats(int32_t location, int n) const
+    {
+        float values[4] = {-99, -99, -99, -99};
+        glGetUniformfv(program->glProgram, location, values);
+        return std::vector<float>(values, values + n);
+    }
+    // Number of recorded light sends of one member, e.g. "positionLoc".
+    static int Sends(const GlCallRecorder& rec, const std::string& member)
+    {
+        int n = 0;
+        for (const std::string& call : rec.Calls())
+        {
+            n += call.find("(u." + member + ",") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(LightUniformsTest, OnlyTheFirstFiveLightsFillTheSlots)
+{
+    for (int i = 0; i < 7; ++i)
+    {
+        LIGHT* light = AddLight(LIGHT_TYPE_POINT, float(i), 0, 0);
+        light->color = {0.1f * float(i + 1), 0, 0, 1};
+        light->multiplier = 2.0f;
+    }
+    scene.ambient = {0.25f, 0.5f, 0.75f, 0};
+    GlCallRecorder rec;
+    SendLightUniforms(program);
+    EXPECT_EQ(Sends(rec, "typeLoc"), 5);
+    EXPECT_EQ(Sends(rec, "diffuseLoc"), 5);
+    EXPECT_EQ(rec.Count("glUniform1i"), 5); // no slot left over for type 0
+    for (int s = 0; s < MAX_LIGHTS; ++s)
+    {
+        EXPECT_EQ(Int(program->lights[s].typeLoc), LIGHT_TYPE_POINT);
+        EXPECT_FLOAT_EQ(Floats(program->lights[s].diffuseLoc, 3)[0], 0.2f * float(s + 1)) << s;
+        EXPECT_FLOAT_EQ(Floats(program->lights[s].positionLoc, 3)[0], float(s)) << s;
+    }
+    EXPECT_EQ(Floats(program->ambientLoc, 3), (std::vector<float>{0.25f, 0.5f, 0.75f}));
+}
+
+TEST_F(LightUniformsTest, EmptySlotsGetTypeNoneAtEveryActivation)
+{
+    for (int s = 0; s < MAX_LIGHTS; ++s)
+    {
+        glUniform1i(program->lights[s].typeLoc, LIGHT_TYPE_SPOT);
+    }
+    AddLight(LIGHT_TYPE_POINT, 0, 0, 0);
+    AddLight(LIGHT_TYPE_DIRECTIONAL, 0, 1, 0);
+    for (int activation = 0; activation < 2; ++activation)
+    {
+        SendLightUniforms(program);
+        EXPECT_EQ(Int(program->lights[0].typeLoc), LIGHT_TYPE_POINT);
+        EXPECT_EQ(Int(program->lights[1].typeLoc), LIGHT_TYPE_DIRECTIONAL);
+        for (int s = 2; s < MAX_LIGHTS; ++s)
+        {
+            EXPECT_EQ(Int(program->lights[s].typeLoc), LIGHT_TYPE_NONE) << s;
+            glUniform1i(program->lights[s].typeLoc, LIGHT_TYPE_SPOT);
+        }
+    }
+}
+
+TEST_F(LightUniformsTest, EachLightTypeSendsOnlyItsOwnFields)
+{
+    LIGHT* point = AddLight(LIGHT_TYPE_POINT, 1, 2, 3);
+    point->attenuationStart = 4;
+    point->attenuationEnd = 9;
+    LIGHT* directional = AddLight(LIGHT_TYPE_DIRECTIONAL, 0, 10, 0);
+    directional->target = {0, 0, 0};
+    LIGHT* spot = AddLight(LIGHT_TYPE_SPOT, 0, 0, 5);
+    spot->target = {0, 0, 0};
+    spot->hotspot = 40;
+    spot->falloff = 60;
+    spot->attenuationEnd = 20;
+
+    GlCallRecorder rec;
+    SendLightUniforms(program);
+    EXPECT_EQ(Sends(rec, "positionLoc"), 2);         // point and spot
+    EXPECT_EQ(Sends(rec, "attenuationStartLoc"), 2); // point and spot
+    EXPECT_EQ(Sends(rec, "attenuationEndLoc"), 2);
+    EXPECT_EQ(Sends(rec, "directionLoc"), 2);   // directional and spot
+    EXPECT_EQ(Sends(rec, "hotspotBeamLoc"), 1); // spot only
+    EXPECT_EQ(Sends(rec, "falloffLoc"), 1);
+
+    const LIGHT_UNIFORMS* u = program->lights;
+    EXPECT_EQ(Floats(u[0].positionLoc, 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(Floats(u[0].attenuationStartLoc, 1)[0], 4.0f);
+    EXPECT_EQ(Floats(u[0].attenuationEndLoc, 1)[0], 9.0f);
+    EXPECT_EQ(Floats(u[1].directionLoc, 3), (std::vector<float>{0, 1, 0}));
+    EXPECT_EQ(Floats(u[2].directionLoc, 3), (std::vector<float>{0, 0, 1}));
+    EXPECT_EQ(Floats(u[2].hotspotBeamLoc, 1)[0], 20.0f);
+    EXPECT_EQ(Floats(u[2].falloffLoc, 1)[0], 30.0f);
+}
+
+TEST_F(LightUniformsTest, LightOnItsOwnTargetSendsAFixedDirection)
+{
+    LIGHT* light = AddLight(LIGHT_TYPE_DIRECTIONAL, 2, 2, 2);
+    light->target = {2, 2, 2};
+    SendLightUniforms(program);
+    const std::vector<float> direction = Floats(program->lights[0].directionLoc, 3);
+    EXPECT_EQ(direction, (std::vector<float>{0, 0, 1}));
+}
+
+TEST_F(LightUniformsTest, NothingIsSentBeforeAnySceneIsLit)
+{
+    AddLight(LIGHT_TYPE_POINT, 0, 0, 0);
+    g_LitScene = nullptr;
+    GlCallRecorder rec;
+    SendLightUniforms(program);
+    EXPECT_TRUE(rec.Calls().empty());
+}
+
+TEST(UniformCache, SearchStartsAfterTheLastHitAndWrapsRound)
+{
+    // Two entries under one name tell where a search began: the rotating start finds the one after the last
+    // hit. (GetUniformLocation never caches a name twice; the duplicate is planted to make the start visible.)
+    SHADER_PROGRAM program;
+    const struct
+    {
+        const char* name;
+        int32_t location;
+    } planted[] = {{"a", 10}, {"b", 20}, {"a", 30}};
+    for (const auto& p : planted)
+    {
+        UNIFORM_CACHE_ENTRY& entry = program.uniformCache[program.uniformCacheCount++];
+        entry.name = strdup(p.name);
+        entry.nameCapacity = int32_t(strlen(p.name) + 1);
+        entry.location = p.location;
+    }
+    const struct
+    {
+        const char* name;
+        int32_t location;
+        int32_t lastHit;
+    } lookups[] = {{"a", 10, 0}, {"a", 30, 2}, {"a", 10, 0}, {"b", 20, 1}, {"a", 30, 2}};
+    for (const auto& l : lookups)
+    {
+        EXPECT_EQ(GetUniformLocation(&program, l.name), l.location);
+        EXPECT_EQ(program.uniformCacheLastHit, l.lastHit);
+    }
+    for (int i = 0; i < program.uniformCacheCount; ++i)
+    {
+        free(program.uniformCache[i].name);
+    }
 }
