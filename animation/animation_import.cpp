@@ -1,0 +1,280 @@
+// Animation channels of a COLLADA document baked into per-frame joint matrices.
+#include "animation/animation_import.h"
+
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/armature.h"
+#include "import/document.h"
+#include "import/dom.h"
+#include "import/import_context.h"
+#include "import/transforms.h"
+#include "math/matrix_stack.h"
+#include "scene/model.h"
+
+namespace
+{
+// What a channel does to its joint's frame matrix, chosen by the text after the "/" of its target.
+enum class CHANNEL_KIND
+{
+    None,
+    Matrix,      // "matrix": replaced by the 16 numbers read
+    Translation, // "translation": times Translate(x, y, z)
+    RotationX,   // "rotationX.ANGLE": times Rotate(angle, 1, 0, 0)
+    RotationY,   // "rotationY.ANGLE"
+    RotationZ,   // "rotationZ.ANGLE"
+    Scale,       // "scale": times Scale(x, y, z)
+};
+
+CHANNEL_KIND KindOf(const std::string& text)
+{
+    if (text == "matrix")
+    {
+        return CHANNEL_KIND::Matrix;
+    }
+    if (text == "translation")
+    {
+        return CHANNEL_KIND::Translation;
+    }
+    if (text == "rotationX.ANGLE")
+    {
+        return CHANNEL_KIND::RotationX;
+    }
+    if (text == "rotationY.ANGLE")
+    {
+        return CHANNEL_KIND::RotationY;
+    }
+    if (text == "rotationZ.ANGLE")
+    {
+        return CHANNEL_KIND::RotationZ;
+    }
+    if (text == "scale")
+    {
+        return CHANNEL_KIND::Scale;
+    }
+    return CHANNEL_KIND::None;
+}
+
+// The numbers a channel's frames read in turn. A failed read keeps the number last read (or the start value,
+// which leaves the matrix unchanged), so a short stream repeats its last value.
+struct CHANNEL_VALUES
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;    // translation
+    float angle = 0.0f;                    // degrees
+    float sx = 1.0f, sy = 1.0f, sz = 1.0f; // scale
+};
+
+// top := top * (the kind's transform with the next numbers of the stream).
+void ApplyChannel(CHANNEL_KIND kind, NUMBER_STREAM& numbers, CHANNEL_VALUES* values, MATRIX4* top)
+{
+    switch (kind)
+    {
+    case CHANNEL_KIND::Translation:
+        numbers.ReadFloat(values->x);
+        numbers.ReadFloat(values->y);
+        numbers.ReadFloat(values->z);
+        Translate(top, values->x, values->y, values->z);
+        break;
+    case CHANNEL_KIND::RotationX:
+    case CHANNEL_KIND::RotationY:
+    case CHANNEL_KIND::RotationZ:
+        numbers.ReadFloat(values->angle);
+        Rotate(top, values->angle, kind == CHANNEL_KIND::RotationX ? 1.0f : 0.0f,
+               kind == CHANNEL_KIND::RotationY ? 1.0f : 0.0f, kind == CHANNEL_KIND::RotationZ ? 1.0f : 0.0f);
+        break;
+    case CHANNEL_KIND::Scale:
+        numbers.ReadFloat(values->sx);
+        numbers.ReadFloat(values->sy);
+        numbers.ReadFloat(values->sz);
+        Scale(top, values->sx, values->sy, values->sz);
+        break;
+    case CHANNEL_KIND::Matrix:
+    case CHANNEL_KIND::None:
+        break;
+    }
+}
+
+std::string WithoutFirstCharacter(const std::string& text)
+{
+    return text.empty() ? text : text.substr(1);
+}
+
+// The input and output sources a sampler names through its `input` children, looked up among the animation's
+// sources by id (the last of equal ids counts). False when the sampler has no children or lacks either one.
+bool FindSamplerSources(daeElement* sampler, const std::vector<daeElement*>& sources, daeElement** input,
+                        daeElement** output)
+{
+    *input = nullptr;
+    *output = nullptr;
+    const std::vector<daeElement*> children = ChildElements(sampler);
+    for (daeElement* child : children)
+    {
+        const std::string semantic = ElementAttribute(child, "semantic");
+        const std::string id = WithoutFirstCharacter(ElementAttribute(child, "source"));
+        daeElement* found = nullptr;
+        for (daeElement* source : sources)
+        {
+            if (ElementAttribute(source, "id") == id)
+            {
+                found = source;
+            }
+        }
+        if (!found)
+        {
+            continue;
+        }
+        if (semantic == "INPUT")
+        {
+            *input = found;
+        }
+        else if (semantic == "OUTPUT")
+        {
+            *output = found;
+        }
+    }
+    return !children.empty() && *input && *output;
+}
+
+// The key count of an input source: its float_array's count, never more than the numbers it holds.
+int KeyCount(daeElement* inputSource)
+{
+    daeElement* array = ChildElement(inputSource, "float_array");
+    const long long count = ReadIntAttribute(array, "count");
+    const long long present = (long long)NUMBER_STREAM(ElementText(array)).CountTokens();
+    return int(count < present ? count : present);
+}
+
+// Writes one channel into joint j of every frame.
+void BakeChannel(MODEL3D* model, int j, CHANNEL_KIND kind, const std::string& text, MATRIXSTACK* scratch)
+{
+    ANIMATION* animation = model->animation;
+    ARMATURE_JOINT* joint = model->armature->GetJoint(j);
+    NUMBER_STREAM numbers(text);
+    CHANNEL_VALUES values;
+    for (int f = 0; f < animation->frameCount; ++f)
+    {
+        ANIMATION_FRAME& frame = animation->frames[f];
+        // Frames allocated for a smaller table have no matrix for this joint.
+        if (j >= frame.matrixCount)
+        {
+            continue;
+        }
+        joint->animated = true;
+        MATRIX4& m = frame.matrices[j];
+        if (kind == CHANNEL_KIND::Matrix)
+        {
+            ParseMatrixText(numbers, false, &m);
+            continue;
+        }
+        scratch->LoadTop(m);
+        ApplyChannel(kind, numbers, &values, scratch->top);
+        m = *scratch->top;
+    }
+}
+} // namespace
+
+MODEL3D* FindAnimatedModel(MODEL3D* model, const std::string& jointName)
+{
+    if (FindJointIndex(jointName, model->armature) != -1)
+    {
+        return model;
+    }
+    for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        if (MODEL3D* found = FindAnimatedModel(child, jointName))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+int FindJointIndex(const std::string& jointName, const ARMATURE* armature)
+{
+    if (!armature)
+    {
+        return -1;
+    }
+    for (int i = 0; i < armature->jointCount; ++i)
+    {
+        const ARMATURE_JOINT* joint = armature->array_total_joints[i];
+        if (joint && joint->name == jointName)
+        {
+            return joint->index;
+        }
+    }
+    return -1;
+}
+
+bool ImportAnimations(MODEL3D* root)
+{
+    MATRIXSTACK* scratch = g_ImportContext.matrixStack;
+    if (!scratch)
+    {
+        return false;
+    }
+    scratch->Push();
+    daeElement* animationElement = ChildElement(g_ImportContext.libraryAnimations, "animation");
+    std::vector<daeElement*> channels;
+    std::vector<daeElement*> sources;
+    for (daeElement* child : ChildElements(animationElement))
+    {
+        if (ElementIs(child, "channel"))
+        {
+            channels.push_back(child);
+        }
+        else if (ElementIs(child, "source"))
+        {
+            sources.push_back(child);
+        }
+    }
+    for (daeElement* channel : channels)
+    {
+        const std::string target = ElementAttribute(channel, "target");
+        const size_t slash = target.find('/');
+        const std::string jointName = slash == std::string::npos ? target : target.substr(0, slash);
+        const std::string kindText = slash == std::string::npos ? target : target.substr(slash + 1);
+
+        MODEL3D* model = FindAnimatedModel(root, jointName);
+        if (!model)
+        {
+            continue;
+        }
+        const int j = FindJointIndex(jointName, model->armature);
+        if (j == -1)
+        {
+            continue;
+        }
+        if (!model->animation)
+        {
+            model->animation = new ANIMATION;
+        }
+        const CHANNEL_KIND kind = KindOf(kindText);
+        if (kind == CHANNEL_KIND::None)
+        {
+            continue;
+        }
+        const std::string samplerId = WithoutFirstCharacter(ElementAttribute(channel, "source"));
+        daeElement* sampler = samplerId.empty() ? nullptr : FindElementById(g_ImportContext.root, samplerId);
+        daeElement* input = nullptr;
+        daeElement* output = nullptr;
+        if (!FindSamplerSources(sampler, sources, &input, &output))
+        {
+            scratch->Pop();
+            return false;
+        }
+        if (!model->animation->frames)
+        {
+            AllocateFrames(model->animation, KeyCount(input), model->armature->jointCount);
+        }
+        daeElement* values = ChildElement(output, "float_array");
+        const std::string text = ElementText(values);
+        if (!values || text.empty())
+        {
+            continue;
+        }
+        BakeChannel(model, j, kind, text, scratch);
+    }
+    scratch->Pop();
+    return true;
+}

@@ -1,0 +1,369 @@
+// Skin controllers of a COLLADA document: skinned mesh, armature, inverse bind matrices and vertex influences.
+#include "animation/skin_import.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "animation/armature.h"
+#include "import/document.h"
+#include "import/dom.h"
+#include "import/geometry.h"
+#include "import/import_context.h"
+#include "import/transforms.h"
+#include "render/vertex.h"
+#include "scene/model.h"
+
+namespace
+{
+// One (joint number, weight) pair of a vertex, as listed in the skin's `v` stream.
+struct INFLUENCE
+{
+    int joint;
+    float weight;
+    bool used;
+};
+
+// An id reference such as "#Bone1" without its first character; empty stays empty.
+std::string WithoutFirstCharacter(const std::string& text)
+{
+    return text.empty() ? text : text.substr(1);
+}
+
+// The skin element of the controller an instance_controller refers to, or null.
+daeElement* SkinOf(daeElement* instanceController)
+{
+    return ChildElement(ResolveUrl(instanceController), "skin");
+}
+
+// The `name` of the first param (breadth-first) of a skin source: "JOINT", "TRANSFORM", "WEIGHT" or other.
+std::string SourceParamName(daeElement* source)
+{
+    return ElementAttribute(DescendantElement(source, "param"), "name");
+}
+
+std::vector<std::string> Tokens(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::istringstream stream(text);
+    std::string token;
+    while (stream >> token)
+    {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+// Position of sid among the first jointCount recorded joint names (a joint number must fit the table), or -1.
+int JointNumberOf(const std::string& sid, int jointCount)
+{
+    const std::vector<std::string> names = Tokens(ElementText(g_ImportContext.jointNameArray));
+    const int listed = int(names.size()) < jointCount ? int(names.size()) : jointCount;
+    for (int i = 0; i < listed; ++i)
+    {
+        if (names[size_t(i)] == sid)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The armature of a skin's joint names: as many joints as the Name_array's count says, but never more than the
+// names its text holds, so a document cannot make the table larger than what it lists.
+ARMATURE* CreateArmature(daeElement* names, daeElement* skin)
+{
+    int jointCount = ReadIntAttribute(names, "count");
+    const int listed = int(Tokens(ElementText(names)).size());
+    if (jointCount > listed)
+    {
+        jointCount = listed;
+    }
+    ARMATURE* armature = new ARMATURE(jointCount);
+    if (daeElement* bindShape = ChildElement(skin, "bind_shape_matrix"))
+    {
+        ReadNodeMatrix(bindShape, false, &armature->bindShapeMatrix);
+    }
+    return armature;
+}
+
+// Reads one matrix per joint number. A joint number without a joint is reported and its 16 numbers skipped,
+// so the matrices of the following joints stay aligned.
+void ReadInverseBindMatrices(daeElement* source, ARMATURE* armature)
+{
+    NUMBER_STREAM numbers(ElementText(DescendantElement(source, "float_array")));
+    for (int j = 0; j < armature->jointCount; ++j)
+    {
+        ARMATURE_JOINT* joint = armature->GetJoint(j);
+        if (!joint)
+        {
+            printf("\nGetJoint(%d) va a fallar: array_total_joints[cual] == NULL", j);
+            printf("\nNum total de joints: %d", armature->jointCount);
+            float skipped = 0.0f;
+            for (int k = 0; k < 16; ++k)
+            {
+                numbers.ReadFloat(skipped);
+            }
+            continue;
+        }
+        ParseMatrixText(numbers, false, &joint->inverseBindMatrix);
+        UpdateInverseBindNormal(joint);
+    }
+}
+
+// The weights of a WEIGHT source: its float_array's count, bounded by the numbers present.
+std::vector<float> ReadWeights(daeElement* source)
+{
+    daeElement* array = DescendantElement(source, "float_array");
+    NUMBER_STREAM numbers(ElementText(array));
+    long long count = ReadIntAttribute(array, "count");
+    const long long present = (long long)numbers.CountTokens();
+    if (count > present)
+    {
+        count = present;
+    }
+    std::vector<float> weights;
+    float weight = 0.0f;
+    for (long long i = 0; i < count && numbers.ReadFloat(weight); ++i)
+    {
+        weights.push_back(weight);
+    }
+    return weights;
+}
+
+// True when an influence can be applied at run time: a joint of the table, or -1 (the bind-shape position).
+bool UsableJoint(const ARMATURE* armature, int joint)
+{
+    return joint == -1 || (armature && armature->GetJoint(joint) != nullptr);
+}
+
+// Reads the next vertex's influences from the two streams, keeping only usable ones. Reading ends at the
+// vertex's count or where a stream runs out.
+void ReadInfluences(NUMBER_STREAM& vcount, NUMBER_STREAM& v, const std::vector<float>& weights,
+                    const ARMATURE* armature, std::vector<INFLUENCE>* influences)
+{
+    influences->clear();
+    int count = 0;
+    vcount.ReadInt(count);
+    for (int i = 0; i < count; ++i)
+    {
+        int joint = 0;
+        int weightIndex = 0;
+        if (!v.ReadInt(joint) || !v.ReadInt(weightIndex))
+        {
+            return;
+        }
+        if (weightIndex < 0 || size_t(weightIndex) >= weights.size() || !UsableJoint(armature, joint))
+        {
+            continue;
+        }
+        influences->push_back({joint, weights[size_t(weightIndex)], false});
+    }
+}
+
+// Slots 0..3 of the vertex: the strongest influences first (the first of equal weights wins), the rest zero.
+void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
+{
+    const int keep = influences->size() < 4 ? int(influences->size()) : 4;
+    float sum = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        vertex->jointIndices[k] = 0.0f;
+        vertex->jointWeights[k] = 0.0f;
+    }
+    for (int k = 0; k < keep; ++k)
+    {
+        INFLUENCE* strongest = nullptr;
+        float greatest = -1.0f;
+        for (INFLUENCE& influence : *influences)
+        {
+            if (!influence.used && influence.weight > greatest)
+            {
+                strongest = &influence;
+                greatest = influence.weight;
+            }
+        }
+        // Only weights of -1 or less (or not numbers) are left: the slot stays empty.
+        if (!strongest)
+        {
+            break;
+        }
+        strongest->used = true;
+        vertex->jointIndices[k] = float(strongest->joint);
+        vertex->jointWeights[k] = strongest->weight;
+        sum += strongest->weight;
+    }
+    if (sum == 0.0f)
+    {
+        vertex->jointIndices[0] = 0.0f;
+        vertex->jointWeights[0] = 1.0f;
+    }
+}
+} // namespace
+
+void ImportControllerNode(MODEL3D* model, bool topLevel, daeElement* node)
+{
+    SetIdentity(&model->nodeMatrix);
+    if (topLevel)
+    {
+        Rotate(&model->nodeMatrix, 90.0f, 1.0f, 0.0f, 0.0f);
+    }
+    daeElement* instanceController = ChildElement(node, "instance_controller");
+    if (!instanceController)
+    {
+        return;
+    }
+    MESH* mesh = new MESH;
+    mesh->skinned = true;
+    model->mesh = mesh;
+    daeElement* skin = SkinOf(instanceController);
+    if (!skin)
+    {
+        return;
+    }
+    const std::string geometryId = WithoutFirstCharacter(ElementAttribute(skin, "source"));
+    daeElement* geometry = nullptr;
+    for (daeElement* candidate : ChildElements(g_ImportContext.libraryGeometries))
+    {
+        if (ElementAttribute(candidate, "id") == geometryId)
+        {
+            geometry = candidate;
+            break;
+        }
+    }
+    if (!geometry)
+    {
+        return;
+    }
+    ImportMesh(geometry, mesh, instanceController);
+    ImportSkin(instanceController, model);
+    const int32_t count = mesh->vertices.count;
+    if (count > 0 && mesh->bindPoseVertices.Resize(count, 0))
+    {
+        memcpy(mesh->bindPoseVertices.data, mesh->vertices.data, size_t(count) * sizeof(VERTEX));
+    }
+}
+
+void ImportSkin(daeElement* instanceController, MODEL3D* model)
+{
+    bool hasSkeleton = false;
+    for (daeElement* child : ChildElements(instanceController))
+    {
+        if (ElementIs(child, "skeleton"))
+        {
+            hasSkeleton = true;
+            ImportSkeleton(child, model, instanceController);
+        }
+    }
+    if (hasSkeleton)
+    {
+        ImportSkinWeights(instanceController, model);
+    }
+}
+
+void ImportSkeleton(daeElement* skeleton, MODEL3D* model, daeElement* instanceController)
+{
+    const std::string rootId = WithoutFirstCharacter(ElementText(skeleton));
+    daeElement* rootNode = FindElementById(g_ImportContext.visualScene, rootId);
+    if (!rootNode)
+    {
+        return;
+    }
+    daeElement* skin = SkinOf(instanceController);
+    if (!skin)
+    {
+        return;
+    }
+    for (daeElement* source : ChildElements(skin))
+    {
+        if (!ElementIs(source, "source") || SourceParamName(source) != "JOINT")
+        {
+            continue;
+        }
+        if (!model->armature)
+        {
+            daeElement* names = ChildElement(source, "Name_array");
+            g_ImportContext.jointNameArray = names;
+            model->armature = CreateArmature(names, skin);
+        }
+        ARMATURE_ROOT* root = new ARMATURE_ROOT;
+        AppendToList(&model->armature->roots, root);
+        BuildJoint(model->armature, root, nullptr, rootNode);
+    }
+}
+
+void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent, daeElement* node, int depth)
+{
+    ARMATURE_JOINT* joint = new ARMATURE_JOINT;
+    if (parent)
+    {
+        AddChildJoint(parent, joint);
+    }
+    else
+    {
+        AddRootJoint(root, joint);
+    }
+    joint->name = ElementAttribute(node, "id");
+    const int index = JointNumberOf(ElementAttribute(node, "sid"), armature->jointCount);
+    if (index == -1)
+    {
+        return;
+    }
+    joint->index = index;
+    armature->array_total_joints[index] = joint;
+    ReadNodeTransform(node, false, &joint->bindMatrix);
+    if (depth + 1 >= kMaxJointDepth)
+    {
+        return;
+    }
+    for (daeElement* child : ChildElements(node))
+    {
+        if (ElementAttribute(child, "type") == "JOINT")
+        {
+            BuildJoint(armature, root, joint, child, depth + 1);
+        }
+    }
+}
+
+void ImportSkinWeights(daeElement* instanceController, MODEL3D* model)
+{
+    daeElement* skin = SkinOf(instanceController);
+    if (!skin)
+    {
+        return;
+    }
+    ARMATURE* armature = model->armature;
+    std::vector<float> weights;
+    for (daeElement* source : ChildElements(skin))
+    {
+        if (!ElementIs(source, "source"))
+        {
+            continue;
+        }
+        const std::string kind = SourceParamName(source);
+        if (kind == "TRANSFORM" && armature)
+        {
+            ReadInverseBindMatrices(source, armature);
+        }
+        else if (kind == "WEIGHT")
+        {
+            weights = ReadWeights(source);
+        }
+    }
+    daeElement* vertexWeights = ChildElement(skin, "vertex_weights");
+    if (!vertexWeights || !model->mesh)
+    {
+        return;
+    }
+    NUMBER_STREAM vcount(ElementText(ChildElement(vertexWeights, "vcount")));
+    NUMBER_STREAM v(ElementText(ChildElement(vertexWeights, "v")));
+    VERTEX* vertices = model->mesh->vertices.Vertices();
+    std::vector<INFLUENCE> influences;
+    for (int32_t i = 0; i < model->mesh->vertices.count; ++i)
+    {
+        ReadInfluences(vcount, v, weights, armature, &influences);
+        WriteInfluences(&influences, &vertices[i]);
+    }
+}
