@@ -48,6 +48,7 @@ bool OpenDocument(const std::string& path)
     daeElement* root = OpenColladaFile(path);
     if (!root)
     {
+        context.lastFailure = kImportUnreadable;
         return false;
     }
     context.root = root;
@@ -56,11 +57,13 @@ bool OpenDocument(const std::string& path)
     daeElement* upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
     if (!upAxis)
     {
+        context.lastFailure = kImportNoUpAxis;
         return false;
     }
     std::string axis = ElementText(upAxis);
     if (axis == "X_UP")
     {
+        context.lastFailure = kImportXUp;
         return false;
     }
     if (axis == "Y_UP")
@@ -79,6 +82,7 @@ bool OpenDocument(const std::string& path)
     if (!context.libraryVisualScenes || !context.libraryGeometries || !context.libraryEffects ||
         !context.libraryMaterials)
     {
+        context.lastFailure = kImportMissingLibrary;
         return false;
     }
     context.libraryImages = DescendantElement(root, "library_images");
@@ -87,6 +91,7 @@ bool OpenDocument(const std::string& path)
     context.libraryLights = DescendantElement(root, "library_lights");
     context.libraryCameras = DescendantElement(root, "library_cameras");
     context.jointNameArray = nullptr;
+    context.lastFailure = kImportOk;
     return true;
 }
 
@@ -105,6 +110,7 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
     g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
     if (!g_ImportContext.visualScene)
     {
+        g_ImportContext.lastFailure = kImportNoVisualScene;
         return false;
     }
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
@@ -131,6 +137,7 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
     if (!g_ImportContext.visualScene)
     {
+        g_ImportContext.lastFailure = kImportNoVisualScene;
         return false;
     }
     MODEL3D* mapRoot = scene->AddModel(&scene->models);

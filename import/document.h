@@ -17,10 +17,12 @@ constexpr const char* kLightsFile = "data/PruebaLuces.DAE";
 
 // Opens the document at path (re-reading it when it is already open) and fills g_ImportContext. False when the
 // file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
-// library_effects or library_materials.
+// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure.
 bool OpenDocument(const std::string& path);
 // Reads kModelFile into root: its nodes become descendants of root.
 bool LoadModelFile(MODEL3D* root);
+// The same from the document at path (tools that load any document). A refused document leaves the reason in
+// g_ImportContext.lastFailure, kImportNoVisualScene when it opened but has no visual scene.
 bool LoadModelFileFrom(MODEL3D* root, const std::string& path);
 // Reads kLightsFile into scene: a new model named "Map root" in the scene's model list receives the nodes, then
 // the file's lights are added to the scene.

@@ -8,6 +8,17 @@
 
 struct MATRIXSTACK;
 
+// Why the last load refused its document, for tools that report it; the engine itself only uses the results.
+enum IMPORT_FAILURE : int
+{
+    kImportOk = 0,
+    kImportUnreadable,     // the file cannot be opened or parsed
+    kImportNoUpAxis,       // no asset/up_axis
+    kImportXUp,            // up_axis X_UP
+    kImportMissingLibrary, // one of the four required libraries is absent (its field below is null)
+    kImportNoVisualScene,  // no visual_scene below library_visual_scenes
+};
+
 struct IMPORT_CONTEXT
 {
     daeElement* root = nullptr;                 // COLLADA element of the document opened last
@@ -27,6 +38,7 @@ struct IMPORT_CONTEXT
     std::string baseDirectory;                  // directory of the document's path, ending in a separator; image
                                                 // files are resolved against it
     MATRIXSTACK* matrixStack = nullptr;         // 64 slots of scratch space, owned, alive only while a load runs
+    IMPORT_FAILURE lastFailure = kImportOk;     // set by OpenDocument and the load operations on every outcome
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element

@@ -9,7 +9,7 @@ packages=(
     libcollada-dom-dev libboost-filesystem-dev
     libgl1-mesa-dri libglu1-mesa-dev mesa-utils
     xvfb xauth xdotool x11-utils imagemagick
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libassimp-dev
     clang libclang-rt-14-dev valgrind
 )
 

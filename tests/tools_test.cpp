@@ -1,0 +1,305 @@
+// The asset tools run as the user runs them, as separate processes: tarn-info must print what the engine's own
+// import builds from a document (checked against a load in this process), refuse broken documents with status
+// 1 and the reason of the check that failed, and tarn-view --screenshot must write a picture of the document.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/armature.h"
+#include "import/document.h"
+#include "render/image.h"
+#include "scene/scene.h"
+#include "tests/gl_test_support.h"
+#include "tests/import_test_support.h"
+
+namespace
+{
+
+struct RUN
+{
+    int status = -1; // exit status; -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs a built tool with arguments (each quoted), capturing both output streams.
+RUN RunTool(const std::string& tool, const std::vector<std::string>& arguments)
+{
+    const std::string outPath = FixtureDirectory() + "tool.out";
+    const std::string errPath = FixtureDirectory() + "tool.err";
+    std::string command = "'" + std::string(TARN_BINARY_DIR) + "/" + tool + "'";
+    for (const std::string& argument : arguments)
+    {
+        command += " '" + argument + "'";
+    }
+    command += " > '" + outPath + "' 2> '" + errPath + "'";
+    const int raw = std::system(command.c_str());
+    RUN run;
+    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(outPath);
+    run.err = ReadFile(errPath);
+    return run;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// What the engine's own import builds from a document, gathered in this process.
+struct EXPECTED
+{
+    int models = 0;
+    int meshes = 0;
+    int vertices = 0;
+    int triangles = 0;
+    std::vector<std::string> lines; // lines tarn-info must print
+};
+
+void Gather(const MODEL3D* model, EXPECTED* expected)
+{
+    ++expected->models;
+    if (const MESH* mesh = model->mesh)
+    {
+        ++expected->meshes;
+        expected->vertices += mesh->vertices.count;
+        int triangles = 0;
+        for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
+        {
+            triangles += part->indices.count / 3;
+        }
+        expected->triangles += triangles;
+        expected->lines.push_back("mesh: " + std::to_string(mesh->vertices.count) + " vertices, " +
+                                  std::to_string(triangles) + " triangles, " + std::to_string(mesh->parts.count) +
+                                  " submeshes");
+    }
+    if (model->armature)
+    {
+        expected->lines.push_back("armature: " + std::to_string(model->armature->jointCount) + " joints");
+    }
+    if (model->animation)
+    {
+        expected->lines.push_back("animation: " + std::to_string(model->animation->frameCount) + " frames");
+    }
+    for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        Gather(child, expected);
+    }
+}
+
+EXPECTED LoadInProcess(const std::string& path)
+{
+    EnsureGlWindow();
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    EXPECT_TRUE(LoadModelFileFrom(root, path)) << path;
+    EXPECTED expected;
+    Gather(root, &expected);
+    --expected.models; // the root is the tool's, not the document's
+    SCENE lit;
+    EXPECT_TRUE(LoadLightsFileFrom(&lit, path)) << path;
+    for (const LIGHT* light = lit.lights.first; light; light = NextInList(light))
+    {
+        const char* type = light->type == kLightTypePoint         ? "point"
+                           : light->type == kLightTypeSpot        ? "spot"
+                           : light->type == kLightTypeDirectional ? "directional"
+                                                                  : "none";
+        expected.lines.push_back("slot " + std::to_string(light->slot) + ": " + type);
+    }
+    expected.lines.push_back("lights: " + std::to_string(lit.lights.count));
+    return expected;
+}
+
+struct DOCUMENT_CASE
+{
+    const char* path;
+    bool hasMeshes; // the import builds at least one mesh from it, so the comparison is not of empty trees
+};
+
+void PrintTo(const DOCUMENT_CASE& document, std::ostream* out)
+{
+    *out << document.path;
+}
+
+class TarnInfoDocument : public ::testing::TestWithParam<DOCUMENT_CASE>
+{
+};
+
+TEST_P(TarnInfoDocument, PrintsWhatTheImportBuilds)
+{
+    const std::string path = GetParam().path;
+    const EXPECTED expected = LoadInProcess(path);
+    if (GetParam().hasMeshes)
+    {
+        EXPECT_GT(expected.triangles, 0);
+    }
+    const RUN run = RunTool("tarn-info", {path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "models: " + std::to_string(expected.models) + " below the document root, " +
+                                      "with meshes: " + std::to_string(expected.meshes) +
+                                      ", vertices: " + std::to_string(expected.vertices) +
+                                      ", triangles: " + std::to_string(expected.triangles)))
+        << run.out;
+    for (const std::string& line : expected.lines)
+    {
+        EXPECT_TRUE(Contains(run.out, line)) << "missing \"" << line << "\" in\n" << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, TarnInfoDocument,
+                         ::testing::Values(DOCUMENT_CASE{"data/teapot.DAE", true},
+                                           DOCUMENT_CASE{"data/PruebaLuces.DAE", true},
+                                           DOCUMENT_CASE{"tests/data/skinned_bend.dae", false}));
+
+TEST(TarnInfo, ShowsMaterialsAndNodeMatricesOfTheTeapot)
+{
+    const RUN run = RunTool("tarn-info", {"data/teapot.DAE"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Both textures resolved against the document's directory, the lid's "./" dropped.
+    EXPECT_TRUE(Contains(run.out, "texture 0: data/teapot.png (")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "texture 0: data/teapot_lid.png (")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "hasAlpha no, blend mode 0")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "node matrix ")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "lights: 0")) << run.out;
+}
+
+struct REFUSAL
+{
+    const char* name;
+    std::string document; // written as the fixture; empty: the file does not exist
+    const char* reason;
+};
+
+std::string Nodes()
+{
+    return "<visual_scene id=\"s\"><node name=\"n\"><instance_geometry url=\"#tri\"/></node></visual_scene>";
+}
+
+std::vector<REFUSAL> Refusals()
+{
+    return {
+        {"x_up.dae", ColladaDocument("X_UP", RequiredLibraries(StandardGeometries(), Nodes())), "X_UP"},
+        {"no_up_axis.dae", ColladaDocument("", RequiredLibraries(StandardGeometries(), Nodes())), "no up axis"},
+        {"no_materials.dae",
+         ColladaDocument("Y_UP", "<library_geometries>" + StandardGeometries() +
+                                     "</library_geometries><library_visual_scenes>" + Nodes() +
+                                     "</library_visual_scenes><library_effects/>"),
+         "missing library: library_materials"},
+        {"no_effects.dae",
+         ColladaDocument("Y_UP", "<library_geometries>" + StandardGeometries() +
+                                     "</library_geometries><library_visual_scenes>" + Nodes() +
+                                     "</library_visual_scenes><library_materials/>"),
+         "missing library: library_effects"},
+        {"no_visual_scene.dae", ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), "")),
+         "no visual scene"},
+        {"not_xml.dae", "this is not a COLLADA document", "unreadable"},
+        {"absent.dae", "", "unreadable"},
+    };
+}
+
+TEST(TarnInfo, RefusedDocumentsGiveStatusOneAndTheFailedCheck)
+{
+    for (const REFUSAL& refusal : Refusals())
+    {
+        SCOPED_TRACE(refusal.name);
+        const std::string path =
+            refusal.document.empty() ? FixtureDirectory() + refusal.name : WriteFixture(refusal.name, refusal.document);
+        const RUN run = RunTool("tarn-info", {path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Contains(run.err, "tarn-info: " + path + ": " + refusal.reason)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(TarnInfo, LoadsADocumentThatPassesEveryCheck)
+{
+    // The same fixture as the refusals with every check satisfied, so the refusals above are the checks' doing.
+    const std::string path =
+        WriteFixture("accepted.dae", ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), Nodes())));
+    const RUN run = RunTool("tarn-info", {path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "mesh: 3 vertices, 1 triangles, 1 submeshes")) << run.out;
+}
+
+TEST(TarnInfo, WrongUsageGivesStatusTwo)
+{
+    EXPECT_EQ(RunTool("tarn-info", {}).status, 2);
+    EXPECT_EQ(RunTool("tarn-view", {}).status, 2);
+    EXPECT_EQ(RunTool("tarn-view", {"data/teapot.DAE", "--frames", "0"}).status, 2);
+}
+
+TEST(TarnView, RefusedDocumentGivesStatusOneAndTheReason)
+{
+    const std::string path = WriteFixture("x_up.dae", Refusals()[0].document);
+    const RUN run = RunTool("tarn-view", {path, "--screenshot", FixtureDirectory() + "never.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "tarn-view: " + path + ": X_UP")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(FixtureDirectory() + "never.png"));
+}
+
+// Share of the pixels that differ from the top-left one (the background), in [0, 1].
+double ForegroundShare(const IMAGE& image)
+{
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(image.pixels);
+    const size_t count = size_t(image.width) * size_t(image.height);
+    size_t different = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        different += (pixels[i] != pixels[0]) ? 1 : 0;
+    }
+    return double(different) / double(count);
+}
+
+struct VIEW_CASE
+{
+    const char* document;
+    const char* screenshot;
+    double minShare; // the document must cover at least this share of the window ...
+    double maxShare; // ... and at most this one (it is framed, not cut)
+};
+
+TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
+{
+    const std::string artifacts = std::string(TARN_BINARY_DIR) + "/test-artifacts/";
+    std::filesystem::create_directories(artifacts);
+    const VIEW_CASE cases[] = {
+        {"data/teapot.DAE", "tarn_view_teapot.png", 0.05, 0.8},
+        {"data/PruebaLuces.DAE", "tarn_view_room.png", 0.05, 1.0},
+    };
+    for (const VIEW_CASE& view : cases)
+    {
+        SCOPED_TRACE(view.document);
+        const std::string out = artifacts + view.screenshot;
+        std::filesystem::remove(out);
+        const RUN run = RunTool("tarn-view", {view.document, "--screenshot", out, "--frames", "10"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        IMAGE image;
+        LoadImage(&image, out.c_str());
+        ASSERT_NE(image.pixels, nullptr) << out;
+        EXPECT_EQ(image.width, 1200);
+        EXPECT_EQ(image.height, 768);
+        const double share = ForegroundShare(image);
+        EXPECT_GE(share, view.minShare);
+        EXPECT_LE(share, view.maxShare);
+    }
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds every benchmark of bench/ (optimised, RelWithDebInfo) and runs them one after another under Xvfb (or
+# the current display), then prints one table of the figures: the import beside Assimp's, the demo's start-up
+# load, the demo's frame (update and render, median and 99th percentile), skinning, the mixer and the rest.
+# Usage: bash tools/run-benchmarks.sh [FILTER]   (FILTER: a regular expression on the benchmark executables)
+# The raw Google Benchmark results stay in $TARN_BUILD_DIR/bench-results/*.json. Timings depend on the load
+# of the machine, which is printed first.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+build="${TARN_BUILD_DIR:-$root/build}"
+filter="${1:-.}"
+
+bash tools/install-deps.sh
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BUILD_BENCH=ON > "$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
+
+benches=()
+for source in bench/*.cpp; do
+    name="$(basename "$source" .cpp)"
+    if [[ "$name" =~ $filter ]]; then
+        benches+=("$name")
+    fi
+done
+# A benchmark CMake left out (the Assimp comparison without Assimp) is skipped below.
+targets=()
+for name in "${benches[@]}"; do
+    if grep -q "^$name:" <(cmake --build "$build" --target help 2> /dev/null | sed 's/^\.\.\. //; s/$/:/'); then
+        targets+=("$name")
+    fi
+done
+if [ ${#targets[@]} -eq 0 ]; then
+    echo "no benchmark matches '$filter'" >&2
+    exit 1
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
+    source tools/xvfb.sh
+    start_xvfb
+    trap stop_xvfb EXIT
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+results="$build/bench-results"
+mkdir -p "$results"
+echo "load before the runs: $(uptime | sed 's/.*load average/load average/')"
+for name in "${targets[@]}"; do
+    echo "== $name"
+    "$build/$name" --benchmark_out="$results/$name.json" --benchmark_out_format=json | tee "$results/$name.txt"
+done
+echo "load after the runs: $(uptime | sed 's/.*load average/load average/')"
+
+python3 - "$results" "${targets[@]}" << 'EOF'
+import json, sys
+
+results, names = sys.argv[1], sys.argv[2:]
+print("\n| benchmark | time | figures |")
+print("|---|---|---|")
+for name in names:
+    try:
+        with open(f"{results}/{name}.json") as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        print(f"| {name} | (no results) | |")
+        continue
+    for run in data.get("benchmarks", []):
+        if run.get("error_occurred"):
+            print(f"| {run['name']} | skipped | {run.get('error_message', '')} |")
+            continue
+        time = f"{run['real_time']:.3f} {run['time_unit']}"
+        figures = []
+        for key, value in run.items():
+            if key.endswith("_us") or key.endswith("_ms") or key in ("ms_per_import", "ms_per_document", "MB_per_s"):
+                figures.append(f"{key} {value:.1f}" if value >= 100 else f"{key} {value:.3f}")
+            elif key == "items_per_second":
+                figures.append(f"{value / 1e6:.2f} M items/s")
+        print(f"| {run['name']} | {time} | {', '.join(figures)} |")
+
+# The import comparison's ratios, as the benchmark printed them.
+try:
+    with open(f"{results}/import_vs_assimp_bench.txt") as f:
+        lines = f.read().splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("document"))
+    print("\n| document | tarn ms | assimp ms | tarn/assimp |")
+    print("|---|---|---|---|")
+    for line in lines[start + 1:]:
+        cells = line.split()
+        if len(cells) == 4:
+            print("| " + " | ".join(cells) + " |")
+except (OSError, StopIteration):
+    pass
+EOF

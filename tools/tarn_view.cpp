@@ -1,0 +1,247 @@
+// tarn-view FILE.dae [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's window,
+// loaded through the engine's import, seen by a camera that orbits the bounds of its vertices. The document's
+// own lights light it; a document without lights gets one white light that travels with the camera. The
+// scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it.
+// With --screenshot, N frames (default 120) run and the last one is written as a PNG, then the program ends.
+// A refused document exits with status 1 and the reason; usage errors and no GL context exit with status 2.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/engine.h"
+#include "math/matrix_stack.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/window.h"
+#include "render/render_pass.h"
+#include "render/screenshot.h"
+#include "render/shader_program.h"
+#include "scene/scene_globals.h"
+#include "tools/tool_support.h"
+
+namespace
+{
+
+constexpr int kEscapeKeycode = 27;
+constexpr float kFieldOfView = 60.0f;   // degrees, vertical
+constexpr float kOrbitStep = 0.5f;      // degrees of yaw per frame: one turn in 12 s
+constexpr float kOrbitPitch = 20.0f;    // degrees the camera looks down
+constexpr float kDefaultAmbient = 0.2f; // grey ambient unless the document brings an ambient light
+
+// World-space box of every loaded vertex: each mesh's vertices through its model's world matrix.
+class BOUNDS_VISITOR : public MODEL_VISITOR
+{
+public:
+    VECTOR3 low = {FLT_MAX, FLT_MAX, FLT_MAX};
+    VECTOR3 high = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    bool Enter(MODEL3D* model) override
+    {
+        if (!model->mesh)
+        {
+            return true;
+        }
+        const VERTEX* vertices = model->mesh->vertices.Vertices();
+        for (int i = 0; i < model->mesh->vertices.count; ++i)
+        {
+            const VECTOR4 local = {vertices[i].position[0], vertices[i].position[1], vertices[i].position[2], 1.0f};
+            VECTOR4 world;
+            TransformVector4(&world, g_ModelMatrixStack->top, &local);
+            low = {std::min(low.x, world.x), std::min(low.y, world.y), std::min(low.z, world.z)};
+            high = {std::max(high.x, world.x), std::max(high.y, world.y), std::max(high.z, world.z)};
+        }
+        return true;
+    }
+
+    bool Empty() const { return low.x > high.x; }
+};
+
+struct ORBIT
+{
+    VECTOR3 centre = {0.0f, 0.0f, 0.0f};
+    float distance = 5.0f; // from the centre to the eye, world units
+    float yaw = 0.0f;      // degrees
+};
+
+// Places the camera so that the orbit's centre lies straight ahead at the orbit's distance. The view is
+// V = R * T(-x, -y, z) with R the camera's rotation; R is taken from the camera itself (UpdateView at the
+// origin), so the placement follows the engine's own conventions: with R * (c + t) = (0, 0, -d), t = R^T *
+// (0, 0, -d) - c.
+void PlaceCamera(CAMERA3D* camera, const ORBIT& orbit)
+{
+    camera->rotation = {kOrbitPitch, orbit.yaw, 0.0f};
+    camera->position = {0.0f, 0.0f, 0.0f};
+    camera->UpdateView();
+    const MATRIX4& r = *camera->viewStack->top;
+    // Row 2 of R (elements 2, 6, 10) is the third column of R^T.
+    const float tx = -orbit.distance * r[2] - orbit.centre.x;
+    const float ty = -orbit.distance * r[6] - orbit.centre.y;
+    const float tz = -orbit.distance * r[10] - orbit.centre.z;
+    camera->position = {-tx, -ty, tz};
+    SetIdentity(&camera->matrix);
+    camera->matrix[12] = -tx;
+    camera->matrix[13] = -ty;
+    camera->matrix[14] = -tz;
+    camera->viewChanged = true;
+}
+
+class VIEWER : public MAINCLASS
+{
+public:
+    SCENE* scene = nullptr;
+    CAMERA3D* camera = nullptr;
+    LIGHT* headLight = nullptr; // the default light, or null when the document has lights
+    ORBIT orbit;
+
+    int Init() override { return 0; }
+    // Runs where the demo's frame step would: moves the camera (and its light), then ticks the scene.
+    int Update() override
+    {
+        if (g_Keyboard->pressed[KeyIndex(kEscapeKeycode)])
+        {
+            return 1;
+        }
+        orbit.yaw += kOrbitStep;
+        PlaceCamera(camera, orbit);
+        if (headLight)
+        {
+            // A little above the eye, so the surfaces facing the camera are lit.
+            headLight->matrix = camera->matrix;
+            headLight->matrix[13] += 0.5f * orbit.distance;
+            headLight->position = {headLight->matrix[12], headLight->matrix[13], headLight->matrix[14]};
+        }
+        scene->Tick();
+        return 0;
+    }
+    void Reserved() override {}
+};
+
+// Frames the loaded vertices: the orbit turns about the centre of their box at a distance that keeps the
+// box's bounding sphere inside the vertical field of view, and the clipping planes enclose that sphere.
+void FitCamera(VIEWER* viewer, MODEL3D* root)
+{
+    BOUNDS_VISITOR bounds;
+    g_ModelMatrixStack->LoadTop(viewer->scene->rootMatrix);
+    WalkModels(root, &bounds);
+    float radius = 1.0f;
+    if (!bounds.Empty())
+    {
+        viewer->orbit.centre = {0.5f * (bounds.low.x + bounds.high.x), 0.5f * (bounds.low.y + bounds.high.y),
+                                0.5f * (bounds.low.z + bounds.high.z)};
+        const float dx = bounds.high.x - bounds.low.x;
+        const float dy = bounds.high.y - bounds.low.y;
+        const float dz = bounds.high.z - bounds.low.z;
+        radius = std::max(0.5f * std::sqrt(dx * dx + dy * dy + dz * dz), 1e-3f);
+    }
+    const double halfFov = 0.5 * double(kFieldOfView) * M_PI / 180.0;
+    viewer->orbit.distance = float(1.1 * double(radius) / std::sin(halfFov));
+    CAMERA3D* camera = viewer->camera;
+    camera->SetPerspective(kFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
+                           std::max(0.01 * double(radius), double(viewer->orbit.distance) - 1.5 * double(radius)),
+                           double(viewer->orbit.distance) + 1.5 * double(radius));
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: tarn-view FILE.dae [--screenshot OUT.png] [--frames N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string path;
+    std::string screenshot;
+    int frames = 120;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+        {
+            screenshot = argv[++i];
+        }
+        else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+        {
+            frames = atoi(argv[++i]);
+            if (frames < 1)
+            {
+                return Usage();
+            }
+        }
+        else if (path.empty() && argv[i][0] != '-')
+        {
+            path = argv[i];
+        }
+        else
+        {
+            return Usage();
+        }
+    }
+    if (path.empty())
+    {
+        return Usage();
+    }
+
+    InitPlatform();
+    if (!g_Window->window || !g_Window->context)
+    {
+        fprintf(stderr, "tarn-view: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
+        return 2;
+    }
+    VIEWER viewer;
+    g_App = &viewer;
+    g_Quit = false;
+    g_Paused = false;
+    InitEngine();
+
+    viewer.scene = new SCENE;
+    g_Scene = viewer.scene;
+    viewer.scene->ambient = {kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, 0.0f};
+    MODEL3D* root = LoadDocumentIntoScene(viewer.scene, path);
+    if (!root)
+    {
+        fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
+        return 1;
+    }
+    if (viewer.scene->lights.count == 0)
+    {
+        viewer.headLight = viewer.scene->AddLight();
+        viewer.headLight->type = kLightTypePoint;
+        viewer.headLight->color = {1.0f, 1.0f, 1.0f, 0.0f};
+    }
+    viewer.camera = viewer.scene->AddCamera();
+    // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
+    viewer.scene->Tick();
+    FitCamera(&viewer, root);
+
+    SDL_ShowWindow(g_Window->window);
+    for (int frame = 0; !g_Quit && (screenshot.empty() || frame < frames); ++frame)
+    {
+        if (!RunFrame())
+        {
+            return 0;
+        }
+    }
+    if (!screenshot.empty())
+    {
+        // The last frame again, into the back buffer, read before any swap.
+        g_CurrentProgram = nullptr;
+        ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
+        SetDefault3DState();
+        RenderFrame();
+        if (!SaveFramePng(screenshot.c_str()))
+        {
+            fprintf(stderr, "tarn-view: cannot write %s\n", screenshot.c_str());
+            return 1;
+        }
+        printf("screenshot: %s (%d frames)\n", screenshot.c_str(), frames);
+    }
+    return 0;
+}
