@@ -172,7 +172,9 @@ bool ElementIs(daeElement* element, const char* name)
 daeElement* ResolveUrl(daeElement* instance)
 {
     std::string url = ElementAttribute(instance, "url");
-    if (url.empty())
+    // Only references into the same document are followed: a reference to another file or address would let a
+    // document make the engine open whatever it names.
+    if (url.empty() || url[0] != '#')
     {
         return nullptr;
     }
