@@ -66,10 +66,26 @@ bool GrowCpuArray(NAMEDBUFFER* buffer, int32_t count, int32_t stride, int32_t dy
     return true;
 }
 
+// A destroyed buffer also gives its GL buffer back: a scene that is loaded and destroyed again (a tool, a reload)
+// would otherwise leave its vertex and index storage in the driver for good. GL unbinds a deleted buffer, so a
+// mirror that names it goes back to 0; GL may hand the same name to a later buffer, which must then be bound.
 void ReleaseBuffer(NAMEDBUFFER* buffer)
 {
     if (buffer->glSlot != -1)
     {
+        GLuint name = g_GlObjectTable.GetGlName(buffer->glSlot);
+        if (name != 0)
+        {
+            GL_CALL(glDeleteBuffers(1, &name));
+            if (g_BoundArrayBuffer == name)
+            {
+                g_BoundArrayBuffer = 0;
+            }
+            if (g_BoundElementBuffer == name)
+            {
+                g_BoundElementBuffer = 0;
+            }
+        }
         g_GlObjectTable.ReleaseSlot(buffer->glSlot);
         buffer->glSlot = -1;
     }

@@ -191,3 +191,28 @@ TEST_F(BuffersTest, DestructionReleasesTheSlotForReuse)
     EXPECT_EQ(g_GlObjectTable.slots[size_t(slot)].kind, kSlotFree);
     EXPECT_EQ(g_GlObjectTable.AllocSlot(), slot);
 }
+
+TEST_F(BuffersTest, DestructionDeletesTheGlBufferAndForgetsItsBinding)
+{
+    GLuint name = 0;
+    {
+        VERTEXBUFFER vb;
+        ASSERT_TRUE(vb.Resize(4, 0));
+        vb.Upload(4);
+        name = g_GlObjectTable.GetGlName(vb.glSlot);
+        ASSERT_EQ(g_BoundArrayBuffer, name);
+        ASSERT_TRUE(glIsBuffer(name));
+    }
+    EXPECT_FALSE(glIsBuffer(name));
+    EXPECT_EQ(g_BoundArrayBuffer, 0u);
+
+    // A new buffer that GL gives the same name is bound for real, not skipped by a stale mirror.
+    GlCallRecorder rec;
+    VERTEXBUFFER next;
+    ASSERT_TRUE(next.Resize(4, 0));
+    next.Bind();
+    EXPECT_EQ(rec.Count("glBindBuffer"), 1);
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), g_GlObjectTable.GetGlName(next.glSlot));
+}

@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libglew-dev libpng-dev zlib1g-dev libxml2-dev
     libcollada-dom-dev libboost-filesystem-dev
     libgl1-mesa-dri libglu1-mesa-dev mesa-utils
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils x11-apps imagemagick
     libgtest-dev libbenchmark-dev libassimp-dev
     clang libclang-rt-14-dev valgrind
 )

@@ -30,8 +30,8 @@ fi
 "$build/tarn" &
 pid=$!
 window=""
-for _ in $(seq 1 200); do
-    window="$(xdotool search --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+for _ in $(seq 1 600); do
+    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -39,7 +39,7 @@ done
 sleep "$seconds"
 
 if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then
-    import -window "$window" "$screenshot"
+    xwd -silent -id "$window" | convert xwd:- "png:$screenshot"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --window "$window" Escape
     xdotool key Escape

@@ -1,24 +1,30 @@
-# Sourced by the run and test scripts: starts a private Xvfb server on a free display number and exports
-# DISPLAY; stop_xvfb ends it. The screen is larger than the 1200 x 768 window so the window fits whole.
+# Sourced by the run and test scripts: starts a private Xvfb server on a display number of its own choosing
+# (-displayfd, so stale sockets of earlier servers never get in the way) and exports DISPLAY; stop_xvfb ends
+# it. The screen is larger than the 1200 x 768 window so the window fits whole.
 start_xvfb()
 {
-    local n
-    for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-            TARN_XVFB_PID=$!
-            export DISPLAY=":$n"
-            local i
-            for i in $(seq 1 100); do
-                if xdpyinfo > /dev/null 2>&1; then
-                    return 0
-                fi
-                sleep 0.1
-            done
-            kill "$TARN_XVFB_PID" 2> /dev/null || true
+    local fifo
+    fifo="$(mktemp -u /tmp/tarn-xvfb.XXXXXX)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    TARN_XVFB_PID=$!
+    local number=""
+    read -r -t 30 number < "$fifo" || true
+    rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "could not start Xvfb" >&2
+        kill "$TARN_XVFB_PID" 2> /dev/null || true
+        return 1
+    fi
+    export DISPLAY=":$number"
+    local i
+    for i in $(seq 1 100); do
+        if xdpyinfo > /dev/null 2>&1; then
+            return 0
         fi
+        sleep 0.1
     done
-    echo "could not start Xvfb" >&2
+    echo "Xvfb did not answer on $DISPLAY" >&2
     return 1
 }
 

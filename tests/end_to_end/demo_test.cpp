@@ -63,7 +63,8 @@ public:
         }
         for (int i = 0; i < 1200 && window.empty(); ++i)
         {
-            window = Capture("xdotool search --onlyvisible --name '^Tarn Engine$' 2>/dev/null | head -n 1");
+            window = Capture("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                             " --name '^Tarn Engine$' 2>/dev/null | head -n 1");
             if (window.empty())
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -71,20 +72,30 @@ public:
         }
         return !window.empty();
     }
+    // xwd reads the window's contents without grabbing the server or waiting for window events.
     void Screenshot(const std::string& path) const
     {
-        std::system(("import -window " + window + " " + path).c_str());
+        std::system(("xwd -silent -id " + window + " | convert xwd:- png:" + path).c_str());
     }
-    void PressEscape() const
+    // Gives the window the keyboard focus (other programs' windows may have appeared over it) and presses
+    // Escape as a real key event; pressed again each second while the program runs.
+    int PressEscapeUntilExit(int seconds)
     {
-        std::system(("xdotool key --window " + window + " Escape").c_str());
+        int status = -1;
+        for (int attempt = 0; attempt < seconds && status == -1; ++attempt)
+        {
+            std::system(("xdotool windowfocus --sync " + window + " key Escape 2>/dev/null").c_str());
+            status = Wait(1, false);
+        }
+        return status == -1 ? Wait(1) : status;
     }
     void CloseWindow() const
     {
         std::system(("python3 " TARN_SOURCE_DIR "/tools/close_window.py " + window).c_str());
     }
-    // Exit status, or -1 when the program did not end within the time given.
-    int Wait(int seconds)
+    // Exit status, or -1 when the program did not end within the time given (it is then killed unless told not
+    // to).
+    int Wait(int seconds, bool killWhenLate = true)
     {
         for (int i = 0; i < seconds * 10; ++i)
         {
@@ -95,8 +106,11 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        if (killWhenLate)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         return -1;
     }
 };
@@ -155,8 +169,7 @@ TEST(DemoEndToEnd, RunsStopsOnEscapeAndKeepsItsConfiguration)
     first.Screenshot(shotA);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     first.Screenshot(shotB);
-    first.PressEscape();
-    EXPECT_EQ(first.Wait(60), 0);
+    EXPECT_EQ(first.PressEscapeUntilExit(60), 0);
     EXPECT_EQ(ReadAll(kConfigPath), std::vector<unsigned char>(4, 0));
 
     IMAGE a;
@@ -181,8 +194,7 @@ TEST(DemoEndToEnd, RunsStopsOnEscapeAndKeepsItsConfiguration)
     WriteConfig(0x01020304);
     DEMO_RUN second;
     ASSERT_TRUE(second.Start());
-    second.PressEscape();
-    EXPECT_EQ(second.Wait(60), 0);
+    EXPECT_EQ(second.PressEscapeUntilExit(60), 0);
     EXPECT_EQ(ReadAll(kConfigPath), (std::vector<unsigned char>{4, 3, 2, 1}));
 
     // Third run: closing the window ends the program without the save.
