@@ -167,7 +167,7 @@ TEST_P(TarnInfoDocument, PrintsWhatTheImportBuilds)
 INSTANTIATE_TEST_SUITE_P(Documents, TarnInfoDocument,
                          ::testing::Values(DOCUMENT_CASE{"data/teapot.DAE", true},
                                            DOCUMENT_CASE{"data/PruebaLuces.DAE", true},
-                                           DOCUMENT_CASE{"tests/data/skinned_bend.dae", false}));
+                                           DOCUMENT_CASE{"tests/data/skinned_bend.dae", true}));
 
 TEST(TarnInfo, ShowsMaterialsAndNodeMatricesOfTheTeapot)
 {
