@@ -92,10 +92,3 @@ void PlayBackgroundSound()
     // Only the bytes actually loaded are handed over, so a header that promises more is never read past.
     PlaySoundInMemory(g_DemoSound, loaded);
 }
-
-bool StartDemo()
-{
-    InitEngine();
-    PlayBackgroundSound();
-    return true;
-}

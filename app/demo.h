@@ -31,8 +31,6 @@ public:
     void Shutdown();
 };
 
-// Engine initialisation and demo set-up; always true.
-bool StartDemo();
 // The background sound: loads "data/01_whatthefuck.wav" into g_DemoSound (allocated by the first call, never
 // freed) and hands the bytes read to the background-sound player; no file, no sound.
 void PlayBackgroundSound();

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "app/demo.h"
+#include "app/engine.h"
+#include "import/document.h"
+
 #include "scene/camera.h"
 #include "scene/light.h"
 #include "scene/model.h"
@@ -39,6 +43,38 @@ void PlaceAt(LIGHT* light, float x, float y, float z)
     light->matrix[14] = z;
 }
 } // namespace
+
+bool StartDemo()
+{
+    InitEngine();
+    BuildDemoScene();
+    g_DemoCamera = g_Scene->AddCamera();
+    g_DemoCamera->position = {0.0f, 0.0f, 0.0f};
+    g_DemoCamera->viewChanged = true;
+    SetIdentity(&g_DemoCamera->matrix);
+    g_DemoCamera->SetFieldOfView(60.0);
+    return true;
+}
+
+void BuildDemoScene()
+{
+    g_Scene = new SCENE;
+    for (int i = 0; i < kDemoModelCount; ++i)
+    {
+        MODEL3D* model = g_Scene->AddModel(&g_Scene->models);
+        g_DemoModels[i] = model;
+        LoadModelFile(model);
+        model->scale = {0.02f, 0.02f, 0.02f};
+    }
+    g_Scene->ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < kDemoLightCount; ++k)
+    {
+        g_DemoLights[k] = g_Scene->AddLight();
+        g_DemoLights[k]->type = kLightTypePoint;
+    }
+    LoadLightsFile(g_Scene);
+    PlayBackgroundSound();
+}
 
 void DemoFrame()
 {

@@ -19,6 +19,8 @@ extern float g_DemoSpin;         // running yaw handed out to the models, degree
 extern float g_CameraPhases[3];  // phases of the camera wobble, radians
 extern unsigned char* g_DemoSound; // the WAV image being played; lives until process exit
 
+// Engine initialisation, the demo scene and its camera; always true.
+bool StartDemo();
 // Creates g_Scene with the teapots, the two lights, the lit room and the background sound.
 void BuildDemoScene();
 // Moves the teapots and lights along their curves, sways the camera, then ticks the scene.

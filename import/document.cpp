@@ -1,7 +1,6 @@
 // Document loading and scene traversal of the COLLADA import (see document.h).
 #include "import/document.h"
 
-
 #include "animation/animation_import.h"
 #include "animation/skin_import.h"
 #include "import/dom.h"
@@ -153,8 +152,8 @@ void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel)
     for (daeElement* child : ChildElements(element))
     {
         daeElement* geometry = DescendantElement(child, "instance_geometry");
-        bool qualifies = geometry ? IsImportableGeometry(geometry)
-                                  : DescendantElement(child, "instance_controller") != nullptr;
+        bool qualifies =
+            geometry ? IsImportableGeometry(geometry) : DescendantElement(child, "instance_controller") != nullptr;
         if (!qualifies)
         {
             continue;

@@ -86,7 +86,8 @@ int ClampToInt(long long value)
 
 DAE& ColladaContext()
 {
-    static QUIET_ERROR_HANDLER* quiet = [] {
+    static QUIET_ERROR_HANDLER* quiet = []
+    {
         QUIET_ERROR_HANDLER* handler = new QUIET_ERROR_HANDLER; // lives until exit, after the context
         daeErrorHandler::setErrorHandler(handler);
         return handler;

@@ -21,24 +21,24 @@ enum IMPORT_FAILURE : int
 
 struct IMPORT_CONTEXT
 {
-    daeElement* root = nullptr;                 // COLLADA element of the document opened last
-    daeElement* libraryVisualScenes = nullptr;  // first of each library element, breadth-first (required)
-    daeElement* libraryGeometries = nullptr;    // required
-    daeElement* libraryEffects = nullptr;       // required
-    daeElement* libraryMaterials = nullptr;     // required
-    daeElement* libraryImages = nullptr;        // optional
-    daeElement* libraryControllers = nullptr;   // optional, recorded only
-    daeElement* libraryAnimations = nullptr;    // optional; its presence runs the animation import
-    daeElement* libraryLights = nullptr;        // optional, recorded only
-    daeElement* libraryCameras = nullptr;       // optional, recorded only
-    daeElement* visualScene = nullptr;          // first visual_scene below libraryVisualScenes
-    daeElement* jointNameArray = nullptr;       // joint Name_array recorded by the skin controller import for the
-                                                // animation import; cleared when a document is opened
-    bool upAxisZ = false;                       // the document is Z-up (its top-level nodes are turned to Y-up)
-    std::string baseDirectory;                  // directory of the document's path, ending in a separator; image
-                                                // files are resolved against it
-    MATRIXSTACK* matrixStack = nullptr;         // 64 slots of scratch space, owned, alive only while a load runs
-    IMPORT_FAILURE lastFailure = kImportOk;     // set by OpenDocument and the load operations on every outcome
+    daeElement* root = nullptr;                // COLLADA element of the document opened last
+    daeElement* libraryVisualScenes = nullptr; // first of each library element, breadth-first (required)
+    daeElement* libraryGeometries = nullptr;   // required
+    daeElement* libraryEffects = nullptr;      // required
+    daeElement* libraryMaterials = nullptr;    // required
+    daeElement* libraryImages = nullptr;       // optional
+    daeElement* libraryControllers = nullptr;  // optional, recorded only
+    daeElement* libraryAnimations = nullptr;   // optional; its presence runs the animation import
+    daeElement* libraryLights = nullptr;       // optional, recorded only
+    daeElement* libraryCameras = nullptr;      // optional, recorded only
+    daeElement* visualScene = nullptr;         // first visual_scene below libraryVisualScenes
+    daeElement* jointNameArray = nullptr;      // joint Name_array recorded by the skin controller import for the
+                                               // animation import; cleared when a document is opened
+    bool upAxisZ = false;                      // the document is Z-up (its top-level nodes are turned to Y-up)
+    std::string baseDirectory;                 // directory of the document's path, ending in a separator; image
+                                               // files are resolved against it
+    MATRIXSTACK* matrixStack = nullptr;        // 64 slots of scratch space, owned, alive only while a load runs
+    IMPORT_FAILURE lastFailure = kImportOk;    // set by OpenDocument and the load operations on every outcome
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element

@@ -109,9 +109,9 @@ std::map<std::string, GEOMETRY_FACTS> ReadGeometries(const std::string& path)
 
 // Image file of each material symbol, as the generators bind them.
 const std::map<std::string, std::string> kSymbolImages = {
-    {"body", "teapot.png"},          {"lid", "teapot_lid.png"},        {"floor", "floor_checker.tga"},
-    {"bricks", "wall_bricks.bmp"},   {"stripes", "wall_stripes.bmp"},  {"marble", "pillar_marble.tga"},
-    {"crate", "crate.bmp"},          {"hazard", "ramp_hazard.tga"},    {"glow", "pillar_marble.tga"},
+    {"body", "teapot.png"},        {"lid", "teapot_lid.png"},       {"floor", "floor_checker.tga"},
+    {"bricks", "wall_bricks.bmp"}, {"stripes", "wall_stripes.bmp"}, {"marble", "pillar_marble.tga"},
+    {"crate", "crate.bmp"},        {"hazard", "ramp_hazard.tga"},   {"glow", "pillar_marble.tga"},
 };
 
 void ExpectMeshMatches(const MODEL3D* model, const GEOMETRY_FACTS& facts, const std::string& what)

@@ -17,8 +17,8 @@ namespace
 
 std::string SceneWithNodes(const std::string& nodes, const std::string& upAxis = "Y_UP")
 {
-    return ColladaDocument(upAxis, RequiredLibraries(StandardGeometries(),
-                                                     "<visual_scene id=\"vs\">" + nodes + "</visual_scene>"));
+    return ColladaDocument(
+        upAxis, RequiredLibraries(StandardGeometries(), "<visual_scene id=\"vs\">" + nodes + "</visual_scene>"));
 }
 
 const char* kOneNode = R"(<node name="n"><instance_geometry url="#tri"/></node>)";
@@ -43,14 +43,10 @@ TEST(ImportDocument, RefusedDocumentsCreateNothing)
         {"no asset",
          "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">" +
              RequiredLibraries(StandardGeometries(), scene) + "</COLLADA>"},
-        {"no library_materials",
-         ColladaDocument("Y_UP", geometries + scenes + "<library_effects/>")},
-        {"no library_effects",
-         ColladaDocument("Y_UP", geometries + scenes + "<library_materials/>")},
-        {"no library_geometries",
-         ColladaDocument("Y_UP", scenes + "<library_effects/><library_materials/>")},
-        {"no library_visual_scenes",
-         ColladaDocument("Y_UP", geometries + "<library_effects/><library_materials/>")},
+        {"no library_materials", ColladaDocument("Y_UP", geometries + scenes + "<library_effects/>")},
+        {"no library_effects", ColladaDocument("Y_UP", geometries + scenes + "<library_materials/>")},
+        {"no library_geometries", ColladaDocument("Y_UP", scenes + "<library_effects/><library_materials/>")},
+        {"no library_visual_scenes", ColladaDocument("Y_UP", geometries + "<library_effects/><library_materials/>")},
         {"no visual_scene", ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), ""))},
         {"not COLLADA", "this is not a document"},
     };
@@ -73,10 +69,10 @@ TEST(ImportDocument, RefusedDocumentsCreateNothing)
 
 TEST(ImportDocument, OpenRecordsLibrariesUpAxisAndDirectory)
 {
-    std::string path = WriteFixture("sub/dir/open.dae",
-                                    ColladaDocument("Z_UP", "<library_cameras/><library_lights/>" +
-                                                                RequiredLibraries(StandardGeometries(), "") +
-                                                                "<library_animations/>"));
+    std::string path =
+        WriteFixture("sub/dir/open.dae", ColladaDocument("Z_UP", "<library_cameras/><library_lights/>" +
+                                                                     RequiredLibraries(StandardGeometries(), "") +
+                                                                     "<library_animations/>"));
     g_ImportContext.jointNameArray = reinterpret_cast<daeElement*>(&g_ImportContext);
     ASSERT_TRUE(OpenDocument(path));
     const IMPORT_CONTEXT& c = g_ImportContext;
@@ -225,8 +221,8 @@ TEST(ImportDocument, UploadSendsEveryNonEmptyArrayOnce)
 </mesh></geometry>)";
     std::string nodes = R"(<node name="top"><instance_geometry url="#parts"/>
         <node name="child"><instance_geometry url="#tri"/></node></node>)";
-    std::string text = ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries() + geometry,
-                                                                 "<visual_scene>" + nodes + "</visual_scene>"));
+    std::string text = ColladaDocument(
+        "Y_UP", RequiredLibraries(StandardGeometries() + geometry, "<visual_scene>" + nodes + "</visual_scene>"));
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
     GlCallRecorder recorder;

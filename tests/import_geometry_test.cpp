@@ -43,8 +43,8 @@ MESH* LoadMesh(SCENE& scene, const std::string& meshContents, const std::string&
 
 std::string Source(const std::string& id, int count, const std::string& numbers)
 {
-    return "<source id=\"" + id + "\"><float_array id=\"" + id + "-array\" count=\"" + std::to_string(count) +
-           "\">" + numbers + "</float_array></source>";
+    return "<source id=\"" + id + "\"><float_array id=\"" + id + "-array\" count=\"" + std::to_string(count) + "\">" +
+           numbers + "</float_array></source>";
 }
 
 std::string Triangles(int count, const std::string& indices, const std::string& material = "")
@@ -61,13 +61,13 @@ TEST(ImportGeometry, SourcesAreRecognisedById)
 {
     g_BufferRealloc = DirtyRealloc;
     SCENE scene;
-    MESH* mesh = LoadMesh(
-        scene, Source("Box-mesh-normals-early", 24, "9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9") +
-                   Source("Box-mesh-positions", 24, kCube) +
-                   Source("Box-mesh-map1", 24, "0 0.25 7 1 0 7 0 0 7 0 0 7 0 0 7 0 0 7 0 0 7 0.5 1 7") +
-                   Source("Box-mesh-map1-tangents", 24, "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5") +
-                   Source("Box-mesh-map1-binormals", 24, "6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6") +
-                   kVertices + Triangles(1, "0 1 2"));
+    MESH* mesh =
+        LoadMesh(scene, Source("Box-mesh-normals-early", 24, "9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9") +
+                            Source("Box-mesh-positions", 24, kCube) +
+                            Source("Box-mesh-map1", 24, "0 0.25 7 1 0 7 0 0 7 0 0 7 0 0 7 0 0 7 0 0 7 0.5 1 7") +
+                            Source("Box-mesh-map1-tangents", 24, "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5") +
+                            Source("Box-mesh-map1-binormals", 24, "6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6 6") +
+                            kVertices + Triangles(1, "0 1 2"));
     g_BufferRealloc = std::realloc;
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->vertices.count, 8);
@@ -177,8 +177,8 @@ TEST(ImportGeometry, IndexListsThatDoNotFitTheMeshLoseOnlyTheirBadTriangles)
     for (const CASE& c : cases)
     {
         SCENE scene;
-        MESH* mesh = LoadMesh(scene, Source("Box-mesh-positions", 24, kCube) + kVertices +
-                                         Triangles(c.count, c.indices));
+        MESH* mesh =
+            LoadMesh(scene, Source("Box-mesh-positions", 24, kCube) + kVertices + Triangles(c.count, c.indices));
         ASSERT_NE(mesh, nullptr) << c.what;
         const INDEXBUFFER& indices = mesh->parts.first->indices;
         ASSERT_EQ(indices.count, static_cast<int>(c.kept.size())) << c.what;

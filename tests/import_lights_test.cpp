@@ -86,8 +86,9 @@ TEST(ImportLights, LightsOfTheTopLevelNodes)
     for (bool zUp : {false, true})
     {
         std::string axis = zUp ? "Z_UP" : "Y_UP";
-        std::string text = ColladaDocument(
-            axis, kLights + RequiredLibraries("", "<visual_scene id=\"vs\">" + std::string(kNodes) + "</visual_scene>"));
+        std::string text =
+            ColladaDocument(axis, kLights + RequiredLibraries("", "<visual_scene id=\"vs\">" + std::string(kNodes) +
+                                                                      "</visual_scene>"));
         SCENE scene;
         ASSERT_TRUE(LoadLightsFileFrom(&scene, WriteFixture("lights.dae", text))) << axis;
         // Light nodes carry no geometry: the map root stays empty, and no camera is created.

@@ -58,12 +58,10 @@ std::string Effects()
            Effect("fxSecondOnly", "<newparam sid=\"f\"><float>1</float></newparam>" + Surface("s1", "imgB"), "blinn",
                   "") +
            Effect("fxCube", Surface("s1", "imgA", "CUBE"), "blinn", "") +
-           Effect("fxMap", "", "phong", DiffuseTexture("Map_1")) +
-           Effect("fxBare", "", "phong", DiffuseTexture("1")) +
+           Effect("fxMap", "", "phong", DiffuseTexture("Map_1")) + Effect("fxBare", "", "phong", DiffuseTexture("1")) +
            Effect("fxLambert", "", "lambert", DiffuseTexture("late")) +
            Effect("fxUnknownImage", "", "phong", DiffuseTexture("nowhere")) +
-           Effect("fxSolid", Surface("s1", "imgSolid"), "blinn", "") +
-           "<effect id=\"fxNoProfile\"/>";
+           Effect("fxSolid", Surface("s1", "imgSolid"), "blinn", "") + "<effect id=\"fxNoProfile\"/>";
 }
 
 std::string Materials()
@@ -77,8 +75,8 @@ std::string Materials()
 std::string Bindings()
 {
     std::string bindings;
-    for (const char* name : {"Two", "One", "SecondOnly", "Cube", "Map", "Bare", "Lambert", "UnknownImage", "Solid",
-                             "NoProfile"})
+    for (const char* name :
+         {"Two", "One", "SecondOnly", "Cube", "Map", "Bare", "Lambert", "UnknownImage", "Solid", "NoProfile"})
     {
         bindings += std::string("<instance_material symbol=\"sym") + name + "\" target=\"#mat" + name + "\"/>";
     }
@@ -103,8 +101,8 @@ std::string MaterialDocument(const std::vector<std::string>& symbols, bool withI
     std::string scene = "<visual_scene><node name=\"n\"><instance_geometry url=\"#g\"><bind_material>"
                         "<technique_common>" +
                         Bindings() + "</technique_common></bind_material></instance_geometry></node></visual_scene>";
-    return ColladaDocument("Y_UP", (withImages ? kImages : "") + RequiredLibraries(geometry, scene, Effects(),
-                                                                                    Materials()));
+    return ColladaDocument("Y_UP",
+                           (withImages ? kImages : "") + RequiredLibraries(geometry, scene, Effects(), Materials()));
 }
 
 daeElement* OpenInstance(const std::string& text, const std::string& name)
@@ -174,17 +172,19 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
         float alpha;
     };
     auto emission = [](const char* rgba) { return std::string("<emission><color>") + rgba + "</color></emission>"; };
-    auto transparency = [](const char* value) {
-        return std::string("<transparency><float>") + value + "</float></transparency>";
-    };
+    auto transparency = [](const char* value)
+    { return std::string("<transparency><float>") + value + "</float></transparency>"; };
     const CASE cases[] = {
         {"bright, see-through", "phong", emission("1 1 1 1") + transparency("0.5"), 1, {0.75f, 0.75f, 0.75f, 1}, 0.5f},
         {"at the threshold", "phong", emission("1 1 1 1") + transparency("0.8"), 0, {1, 1, 1, 1}, 0.8f},
         {"just below it", "blinn", emission("1 1 0 0.5") + transparency("0.79"), 1, {0.75f, 0.75f, 0, 0.5f}, 0.79f},
         {"dim", "blinn", emission("0.5 0.5 0.5 1") + transparency("0.1"), 0, {0.5f, 0.5f, 0.5f, 1}, 0.1f},
         {"opaque", "phong", emission("2 2 2 1"), 0, {2, 2, 2, 1}, 1.0f},
-        {"emission texture", "phong",
-         "<emission><texture texture=\"x\" texcoord=\"c\"/></emission>" + transparency("0.5"), 0, {0, 0, 0, 1},
+        {"emission texture",
+         "phong",
+         "<emission><texture texture=\"x\" texcoord=\"c\"/></emission>" + transparency("0.5"),
+         0,
+         {0, 0, 0, 1},
          0.5f},
         {"lambert", "lambert", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
         {"constant", "constant", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
@@ -285,17 +285,17 @@ TEST(ImportMaterials, ASecondTextureAloneTakesTheFirstSlot)
     // The first lookup stops at the profile's first surface, whose image has no file; the second one starts
     // after it and finds the next surface.
     std::string effect = Effect("fx", Surface("x", "nowhere") + Surface("s", "imgB"), "blinn", "");
-    std::string text = ColladaDocument(
-        "Y_UP", std::string(kImages) +
-                    RequiredLibraries(R"(<geometry id="g"><mesh>
+    std::string text =
+        ColladaDocument("Y_UP", std::string(kImages) +
+                                    RequiredLibraries(R"(<geometry id="g"><mesh>
         <source id="g-positions"><float_array id="ga" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
         <vertices id="v"><input semantic="POSITION" source="#g-positions"/></vertices>
         <triangles count="1" material="s"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
         </mesh></geometry>)",
-                                      R"(<visual_scene><node><instance_geometry url="#g"><bind_material>
+                                                      R"(<visual_scene><node><instance_geometry url="#g"><bind_material>
         <technique_common><instance_material symbol="s" target="#m"/></technique_common></bind_material>
         </instance_geometry></node></visual_scene>)",
-                                      effect, Material("m", "fx")));
+                                                      effect, Material("m", "fx")));
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
     ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("second.dae", text)));

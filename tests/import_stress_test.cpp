@@ -63,7 +63,8 @@ std::string Chain(int depth)
     std::string close;
     for (int i = 0; i < depth; ++i)
     {
-        open += "<node name=\"c" + std::to_string(i) + "\"><translate>0 1 0</translate>"
+        open += "<node name=\"c" + std::to_string(i) +
+                "\"><translate>0 1 0</translate>"
                 "<instance_geometry url=\"#tri\"/>";
         close += "</node>";
     }
@@ -143,8 +144,8 @@ TEST(ImportStress, AChainDeeperThanAnyStackLoadsOrIsRefusedWithoutCrash)
     MODEL3D* root = scene.AddModel(&scene.models);
     // Far deeper than the 64-slot matrix stacks; whether the XML parser accepts it is its own limit.
     constexpr int kDepth = 1000;
-    std::string text = ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(),
-                                                                 "<visual_scene>" + Chain(kDepth) + "</visual_scene>"));
+    std::string text = ColladaDocument(
+        "Y_UP", RequiredLibraries(StandardGeometries(), "<visual_scene>" + Chain(kDepth) + "</visual_scene>"));
     if (LoadModelFileFrom(root, WriteFixture("deep.dae", text)))
     {
         EXPECT_EQ(ChainLength(root->firstChild), kDepth);

@@ -27,13 +27,15 @@ struct FIXTURE_DIRECTORY
 
 std::string FixtureDirectory()
 {
-    static const FIXTURE_DIRECTORY directory{[] {
-        std::filesystem::path path = std::filesystem::path(TARN_BINARY_DIR) / "import_fixtures" /
-                                     std::to_string(static_cast<long>(getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path.string() + "/";
-    }()};
+    static const FIXTURE_DIRECTORY directory{[]
+                                             {
+                                                 std::filesystem::path path =
+                                                     std::filesystem::path(TARN_BINARY_DIR) / "import_fixtures" /
+                                                     std::to_string(static_cast<long>(getpid()));
+                                                 std::filesystem::remove_all(path);
+                                                 std::filesystem::create_directories(path);
+                                                 return path.string() + "/";
+                                             }()};
     return directory.path;
 }
 

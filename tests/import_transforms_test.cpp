@@ -17,8 +17,8 @@ namespace
 // Opens a document whose visual scene holds the given nodes; returns the visual scene's node elements.
 std::vector<daeElement*> OpenNodes(const std::string& nodes, const std::string& upAxis)
 {
-    std::string text = ColladaDocument(
-        upAxis, RequiredLibraries(StandardGeometries(), "<visual_scene>" + nodes + "</visual_scene>"));
+    std::string text =
+        ColladaDocument(upAxis, RequiredLibraries(StandardGeometries(), "<visual_scene>" + nodes + "</visual_scene>"));
     EXPECT_TRUE(OpenDocument(WriteFixture("transforms.dae", text)));
     return ChildElements(DescendantElement(g_ImportContext.root, "visual_scene"));
 }
@@ -86,7 +86,8 @@ TEST(ImportTransforms, MatrixTextIsReadRowByRow)
 
 TEST(ImportTransforms, ZUpTurnsOnlyConvertedMatrices)
 {
-    std::vector<daeElement*> nodes = OpenNodes(std::string("<node><matrix>") + kMatrixRows + "</matrix></node>", "Z_UP");
+    std::vector<daeElement*> nodes =
+        OpenNodes(std::string("<node><matrix>") + kMatrixRows + "</matrix></node>", "Z_UP");
     daeElement* matrix = ChildElement(nodes[0], "matrix");
     MATRIX4 converted = Identity();
     ReadNodeMatrix(matrix, true, &converted);

@@ -1,0 +1,203 @@
+// The real demo program, end to end under the test server's display: it starts, shows the lit room with the
+// teapots moving, stops on a real Escape key event with exit status 0 after saving its configuration value,
+// reads that value back on the next run, and leaves the file alone when its window is closed instead.
+// One sequential test, since every run shares the one configuration file of the build.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/image.h"
+
+extern char** environ;
+
+namespace
+{
+const std::string kConfigPath = std::string(TARN_CONFIG_DIR) + "/_borrar_config.cfg";
+const std::string kScratch = std::string(TARN_BINARY_DIR) + "/test-artifacts";
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+    {
+        return out;
+    }
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+    {
+        out += buffer;
+    }
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+    {
+        out.pop_back();
+    }
+    return out;
+}
+
+class DEMO_RUN
+{
+public:
+    pid_t pid = -1;
+    std::string window;
+
+    // Starts the demo from the repository root and waits until its window is mapped.
+    bool Start()
+    {
+        char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn"), nullptr};
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        {
+            return false;
+        }
+        for (int i = 0; i < 1200 && window.empty(); ++i)
+        {
+            window = Capture("xdotool search --onlyvisible --name '^Tarn Engine$' 2>/dev/null | head -n 1");
+            if (window.empty())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return !window.empty();
+    }
+    void Screenshot(const std::string& path) const
+    {
+        std::system(("import -window " + window + " " + path).c_str());
+    }
+    void PressEscape() const
+    {
+        std::system(("xdotool key --window " + window + " Escape").c_str());
+    }
+    void CloseWindow() const
+    {
+        std::system(("python3 " TARN_SOURCE_DIR "/tools/close_window.py " + window).c_str());
+    }
+    // Exit status, or -1 when the program did not end within the time given.
+    int Wait(int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+};
+
+std::vector<unsigned char> ReadAll(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE* file = fopen(path.c_str(), "rb"))
+    {
+        int c;
+        while ((c = fgetc(file)) != EOF)
+        {
+            bytes.push_back(static_cast<unsigned char>(c));
+        }
+        fclose(file);
+    }
+    return bytes;
+}
+
+void WriteConfig(int32_t value)
+{
+    FILE* file = fopen(kConfigPath.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(&value, 4, 1, file);
+    fclose(file);
+}
+
+double FractionDiffering(const IMAGE& a, const IMAGE& b)
+{
+    int differing = 0;
+    const int count = a.width * a.height;
+    for (int i = 0; i < count; ++i)
+    {
+        const unsigned char* p = a.pixels + 4 * i;
+        const unsigned char* q = b.pixels + 4 * i;
+        if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
+        {
+            ++differing;
+        }
+    }
+    return double(differing) / count;
+}
+} // namespace
+
+TEST(DemoEndToEnd, RunsStopsOnEscapeAndKeepsItsConfiguration)
+{
+    std::system(("mkdir -p " + kScratch).c_str());
+    remove(kConfigPath.c_str());
+
+    // First run: no configuration file yet.
+    DEMO_RUN first;
+    ASSERT_TRUE(first.Start());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string shotA = kScratch + "/demo_a.png";
+    const std::string shotB = kScratch + "/demo_b.png";
+    first.Screenshot(shotA);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    first.Screenshot(shotB);
+    first.PressEscape();
+    EXPECT_EQ(first.Wait(60), 0);
+    EXPECT_EQ(ReadAll(kConfigPath), std::vector<unsigned char>(4, 0));
+
+    IMAGE a;
+    IMAGE b;
+    LoadImage(&a, shotA.c_str());
+    LoadImage(&b, shotB.c_str());
+    ASSERT_EQ(a.width, 1200);
+    ASSERT_EQ(a.height, 768);
+    ASSERT_EQ(b.width, 1200);
+    // The room covers most of the window: far from a uniform clear colour.
+    int grey = 0;
+    for (int i = 0; i < a.width * a.height; ++i)
+    {
+        const unsigned char* p = a.pixels + 4 * i;
+        grey += std::abs(p[0] - 178) < 4 && std::abs(p[1] - 178) < 4 && std::abs(p[2] - 178) < 4;
+    }
+    EXPECT_LT(grey, a.width * a.height / 2);
+    // Lights, camera and teapots move from frame to frame.
+    EXPECT_GT(FractionDiffering(a, b), 0.01);
+
+    // Second run: the saved value is read back and written again unchanged.
+    WriteConfig(0x01020304);
+    DEMO_RUN second;
+    ASSERT_TRUE(second.Start());
+    second.PressEscape();
+    EXPECT_EQ(second.Wait(60), 0);
+    EXPECT_EQ(ReadAll(kConfigPath), (std::vector<unsigned char>{4, 3, 2, 1}));
+
+    // Third run: closing the window ends the program without the save.
+    remove(kConfigPath.c_str());
+    WriteConfig(7);
+    struct stat before;
+    ASSERT_EQ(stat(kConfigPath.c_str(), &before), 0);
+    DEMO_RUN third;
+    ASSERT_TRUE(third.Start());
+    third.CloseWindow();
+    EXPECT_EQ(third.Wait(60), 0);
+    struct stat after;
+    ASSERT_EQ(stat(kConfigPath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadAll(kConfigPath), (std::vector<unsigned char>{7, 0, 0, 0}));
+    remove(kConfigPath.c_str());
+}
