@@ -1,6 +1,8 @@
 // The document context, the element operations and the number readers of the scene import (see dom.h).
 #include "import/dom.h"
 
+#include <libxml/parser.h>
+
 #include <dae/daeErrorHandler.h>
 #include <dae/daeURI.h>
 #include <dae/daeUtils.h>
@@ -98,8 +100,26 @@ DAE& ColladaContext()
     return context;
 }
 
+// The DOM's reader does not stop cleanly on every malformed document (an element opened inside character data can
+// keep it reading for minutes), so a document must first be well-formed XML to libxml2's own parser. Network
+// access and entity substitution stay off.
+static bool IsWellFormedXml(const std::string& path)
+{
+    xmlDocPtr document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document)
+    {
+        return false;
+    }
+    xmlFreeDoc(document);
+    return true;
+}
+
 daeElement* OpenColladaFile(const std::string& path)
 {
+    if (!IsWellFormedXml(path))
+    {
+        return nullptr;
+    }
     DAE& context = ColladaContext();
     // The context resolves relative references against the directory current when it was built; a path is
     // meant relative to the directory current now. As a URI reference a path needs its spaces escaped.
@@ -152,7 +172,9 @@ bool ElementIs(daeElement* element, const char* name)
 daeElement* ResolveUrl(daeElement* instance)
 {
     std::string url = ElementAttribute(instance, "url");
-    if (url.empty())
+    // Only references into the same document are followed: a reference to another file or address would let a
+    // document make the engine open whatever it names.
+    if (url.empty() || url[0] != '#')
     {
         return nullptr;
     }

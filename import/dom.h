@@ -31,7 +31,8 @@ std::string ElementText(daeElement* element);
 std::vector<daeElement*> ChildElements(daeElement* element);
 // True when the element's name is exactly name.
 bool ElementIs(daeElement* element, const char* name);
-// The element that the `url` attribute of an instance element refers to, or null.
+// The element that the `url` attribute of an instance element refers to, or null. Only references into the same
+// document ("#id") are followed.
 daeElement* ResolveUrl(daeElement* instance);
 
 // Decimal integer as the import reads counts and flags: leading white space and one sign allowed, reading stops

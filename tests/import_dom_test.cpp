@@ -100,6 +100,30 @@ TEST(ImportDom, FilesOpenByPathAndReopenAfresh)
     EXPECT_EQ(OpenColladaFile(FixtureDirectory() + "missing.dae"), nullptr);
 }
 
+TEST(ImportDom, OnlySameDocumentReferencesAndWellFormedDocuments)
+{
+    // The other document exists and holds the element named, yet a reference into it is not followed.
+    WriteFixture("other.dae", ColladaDocument("Y_UP", "<library_geometries><geometry id=\"far\"><mesh/>"
+                                                      "</geometry></library_geometries>"));
+    daeElement* root = OpenFixture("refs.dae", R"(
+<library_visual_scenes><visual_scene id="vs">
+  <node id="N"><instance_geometry url="other.dae#far"/></node>
+  <node id="M"><instance_geometry url="file:///etc/passwd#x"/></node>
+</visual_scene></library_visual_scenes>)");
+    ASSERT_NE(root, nullptr);
+    for (daeElement* node : ChildElements(DescendantElement(root, "visual_scene")))
+    {
+        EXPECT_EQ(ResolveUrl(ChildElement(node, "instance_geometry")), nullptr) << ElementAttribute(node, "id");
+    }
+
+    // An element opened inside character data and never closed: rejected before the DOM reads it.
+    const std::string broken = ColladaDocument(
+        "Y_UP", "<library_geometries><geometry id=\"g\"><mesh><source id=\"g-positions\">"
+                "<float_array id=\"a\" count=\"3\">0 <library_lights> 1 2</float_array></source></mesh>"
+                "</geometry></library_geometries>");
+    EXPECT_EQ(OpenColladaFile(WriteFixture("broken.dae", broken)), nullptr);
+}
+
 TEST(ImportDom, DecimalIntegersFollowTheImportRules)
 {
     struct CASE

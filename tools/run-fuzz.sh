@@ -29,7 +29,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
     trap stop_xvfb EXIT
 fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-export ASAN_OPTIONS="detect_leaks=1"
+export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 
 mkdir -p "$build/artifacts"

@@ -39,7 +39,9 @@ fi
 if [ "${TARN_TEST_SANITIZE:-1}" != "0" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
     configure_and_build "$build_asan" -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BUILD_BENCH=OFF
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    # intercept_tls_get_addr=0: LeakSanitizer's thread tracer otherwise trips now and then over the GL driver's
+    # dynamic thread-local storage and crashes instead of reporting.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
     TARN_BUILD_DIR="$build_asan" ctest --test-dir "$build_asan" --output-on-failure -j "$jobs" --timeout 900
