@@ -2,7 +2,7 @@
 // as the scene's own stopwatches (updateTiming, renderTiming) measure them, in microseconds. The demo is started
 // as the program starts it (StartDemo) and 600 frames run through the real main loop (pacing, input, the demo's
 // frame step, render, swap); each frame's two readings are collected and summarised as median and 99th
-// percentile. Needs a display (Xvfb with Mesa's llvmpipe gives the software figures).
+// percentile (and the 90th). Needs a display (Xvfb with Mesa's llvmpipe gives the software figures).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -79,11 +79,15 @@ void BM_DemoFrame(benchmark::State& state)
     {
         return;
     }
+    // The 90th percentile beside the 99th tells a slow tail from a few stalls (of a loaded machine's scheduler).
     state.counters["update_median_us"] = Percentile(updates, 0.5);
+    state.counters["update_p90_us"] = Percentile(updates, 0.9);
     state.counters["update_p99_us"] = Percentile(updates, 0.99);
     state.counters["render_median_us"] = Percentile(renders, 0.5);
+    state.counters["render_p90_us"] = Percentile(renders, 0.9);
     state.counters["render_p99_us"] = Percentile(renders, 0.99);
     state.counters["frame_median_us"] = Percentile(totals, 0.5);
+    state.counters["frame_p90_us"] = Percentile(totals, 0.9);
     state.counters["frame_p99_us"] = Percentile(totals, 0.99);
 }
 BENCHMARK(BM_DemoFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -45,7 +45,11 @@ RUN RunTool(const std::string& tool, const std::vector<std::string>& arguments)
 {
     const std::string outPath = FixtureDirectory() + "tool.out";
     const std::string errPath = FixtureDirectory() + "tool.err";
-    std::string command = "'" + std::string(TARN_BINARY_DIR) + "/" + tool + "'";
+    // tarn-view starts the whole platform, whose SDL_Quit at exit unloads the GL driver: the driver's own
+    // allocations can then no longer be told from the engine's, so the leak check (of sanitizer builds) is off
+    // for it. tarn-info keeps the driver loaded and is checked.
+    std::string command = tool == "tarn-view" ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " : "";
+    command += "'" + std::string(TARN_BINARY_DIR) + "/" + tool + "'";
     for (const std::string& argument : arguments)
     {
         command += " '" + argument + "'";
@@ -167,7 +171,7 @@ TEST_P(TarnInfoDocument, PrintsWhatTheImportBuilds)
 INSTANTIATE_TEST_SUITE_P(Documents, TarnInfoDocument,
                          ::testing::Values(DOCUMENT_CASE{"data/teapot.DAE", true},
                                            DOCUMENT_CASE{"data/PruebaLuces.DAE", true},
-                                           DOCUMENT_CASE{"tests/data/skinned_bend.dae", false}));
+                                           DOCUMENT_CASE{"tests/data/skinned_bend.dae", true}));
 
 TEST(TarnInfo, ShowsMaterialsAndNodeMatricesOfTheTeapot)
 {

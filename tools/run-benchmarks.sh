@@ -56,6 +56,10 @@ python3 - "$results" "${targets[@]}" << 'EOF'
 import json, sys
 
 results, names = sys.argv[1], sys.argv[2:]
+# Fields of every Google Benchmark run; anything else is a figure the benchmark reports itself.
+standard = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
+            "label", "error_occurred", "error_message", "aggregate_name", "aggregate_unit"}
 print("\n| benchmark | time | figures |")
 print("|---|---|---|")
 for name in names:
@@ -72,10 +76,10 @@ for name in names:
         time = f"{run['real_time']:.3f} {run['time_unit']}"
         figures = []
         for key, value in run.items():
-            if key.endswith("_us") or key.endswith("_ms") or key in ("ms_per_import", "ms_per_document", "MB_per_s"):
-                figures.append(f"{key} {value:.1f}" if value >= 100 else f"{key} {value:.3f}")
-            elif key == "items_per_second":
+            if key == "items_per_second":
                 figures.append(f"{value / 1e6:.2f} M items/s")
+            elif key not in standard and isinstance(value, (int, float)):
+                figures.append(f"{key} {value:.4g}")
         print(f"| {run['name']} | {time} | {', '.join(figures)} |")
 
 # The import comparison's ratios, as the benchmark printed them.

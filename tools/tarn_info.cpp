@@ -213,7 +213,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarn-info: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
         return 2;
     }
-    SCENE* scene = new SCENE;
+    // Lives until exit, as the engine's scenes do; a static keeps it reachable for the leak checker.
+    static SCENE* const scene = new SCENE;
     MODEL3D* root = LoadDocumentIntoScene(scene, path);
     if (!root)
     {

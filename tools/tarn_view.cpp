@@ -208,6 +208,7 @@ int main(int argc, char** argv)
     if (!root)
     {
         fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
+        ShutdownPlatform();
         return 1;
     }
     if (viewer.scene->lights.count == 0)
@@ -222,26 +223,30 @@ int main(int argc, char** argv)
     FitCamera(&viewer, root);
 
     SDL_ShowWindow(g_Window->window);
-    for (int frame = 0; !g_Quit && (screenshot.empty() || frame < frames); ++frame)
+    bool running = true;
+    for (int frame = 0; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
     {
-        if (!RunFrame())
-        {
-            return 0;
-        }
+        running = RunFrame();
     }
-    if (!screenshot.empty())
+    int status = 0;
+    if (running && !screenshot.empty())
     {
         // The last frame again, into the back buffer, read before any swap.
         g_CurrentProgram = nullptr;
         ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
         SetDefault3DState();
         RenderFrame();
-        if (!SaveFramePng(screenshot.c_str()))
+        if (SaveFramePng(screenshot.c_str()))
+        {
+            printf("screenshot: %s (%d frames)\n", screenshot.c_str(), frames);
+        }
+        else
         {
             fprintf(stderr, "tarn-view: cannot write %s\n", screenshot.c_str());
-            return 1;
+            status = 1;
         }
-        printf("screenshot: %s (%d frames)\n", screenshot.c_str(), frames);
     }
-    return 0;
+    // The viewer's stop sequence: the audio device is closed before SDL shuts down at exit.
+    ShutdownPlatform();
+    return status;
 }
