@@ -56,8 +56,22 @@ public:
     // Starts the demo from the repository root and waits until its window is mapped.
     bool Start()
     {
+        // In a sanitizer build the leak check is off for the program itself: SDL_Quit unloads the GL driver at
+        // exit, after which the driver's own leftovers can no longer be told apart from the engine's. The
+        // engine's memory is checked by the in-process tests.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn"), nullptr};
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);
+        if (asan)
+        {
+            setenv("ASAN_OPTIONS", asan, 1);
+        }
+        else
+        {
+            unsetenv("ASAN_OPTIONS");
+        }
+        if (spawned != 0)
         {
             return false;
         }
