@@ -99,19 +99,29 @@ bool LoadModelFile(MODEL3D* root)
     return LoadModelFileFrom(root, kModelFile);
 }
 
-bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
+// The first steps of both loads: open and check the document, then find its first visual scene.
+static bool OpenDocumentScene(const std::string& path)
 {
     if (!OpenDocument(path))
     {
         return false;
     }
-    LOAD_STACK stack;
     g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
     if (!g_ImportContext.visualScene)
     {
         g_ImportContext.lastFailure = kImportNoVisualScene;
         return false;
     }
+    return true;
+}
+
+bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
+{
+    if (!OpenDocumentScene(path))
+    {
+        return false;
+    }
+    LOAD_STACK stack;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
     if (g_ImportContext.libraryAnimations)
     {
@@ -128,17 +138,11 @@ bool LoadLightsFile(SCENE* scene)
 
 bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
 {
-    if (!OpenDocument(path))
+    if (!OpenDocumentScene(path))
     {
         return false;
     }
     LOAD_STACK stack;
-    g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
-    if (!g_ImportContext.visualScene)
-    {
-        g_ImportContext.lastFailure = kImportNoVisualScene;
-        return false;
-    }
     MODEL3D* mapRoot = scene->AddModel(&scene->models);
     mapRoot->SetName("Map root");
     ImportNodeChildren(g_ImportContext.visualScene, mapRoot, true);
