@@ -14,6 +14,7 @@
 #include "app/demo.h"
 #include "app/engine.h"
 #include "platform/platform.h"
+#include "platform/window.h"
 #include "scene/scene.h"
 #include "scene/scene_globals.h"
 
@@ -105,5 +106,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    CloseDisplay();
     return 0;
 }

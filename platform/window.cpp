@@ -36,3 +36,16 @@ WINDOW::WINDOW()
     ClearFrame(1.0f, 1.0f, 1.0f);
     SDL_GL_SwapWindow(window);
 }
+
+void CloseDisplay()
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (context != nullptr)
+    {
+        GL_CALL(glFinish());
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_Quit();
+}

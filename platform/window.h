@@ -16,4 +16,9 @@ struct WINDOW
     WINDOW();
 };
 
+// Finishes the GL work still queued, releases the current GL context and shuts SDL down. Called once the
+// program's last frame is done, before main returns: tearing the context down later, from SDL_Quit's exit
+// handler with rasteriser work still in flight, can hang Mesa's software rasteriser for good.
+void CloseDisplay();
+
 constexpr const char* kWindowTitle = "Tarn Engine";

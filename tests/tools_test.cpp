@@ -45,7 +45,7 @@ RUN RunTool(const std::string& tool, const std::vector<std::string>& arguments)
 {
     const std::string outPath = FixtureDirectory() + "tool.out";
     const std::string errPath = FixtureDirectory() + "tool.err";
-    // tarn-view starts the whole platform, whose SDL_Quit at exit unloads the GL driver: the driver's own
+    // tarn-view starts the whole platform, whose SDL shutdown at the end unloads the GL driver: the driver's own
     // allocations can then no longer be told from the engine's, so the leak check (of sanitizer builds) is off
     // for it. tarn-info keeps the driver loaded and is checked.
     std::string command = tool == "tarn-view" ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " : "";

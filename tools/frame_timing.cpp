@@ -61,5 +61,6 @@ int main(int argc, char** argv)
     printf("p5: %.3f ms  p95: %.3f ms  min: %.3f ms  max: %.3f ms\n", Percentile(intervals, 0.05),
            Percentile(intervals, 0.95), *std::min_element(intervals.begin(), intervals.end()),
            *std::max_element(intervals.begin(), intervals.end()));
+    CloseDisplay();
     return (median > 15.667 && median < 17.667) ? 0 : 1;
 }

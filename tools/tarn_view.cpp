@@ -209,6 +209,7 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         ShutdownPlatform();
+        CloseDisplay();
         return 1;
     }
     if (viewer.scene->lights.count == 0)
@@ -246,7 +247,8 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    // The viewer's stop sequence: the audio device is closed before SDL shuts down at exit.
+    // The viewer's stop sequence: the audio device is closed, then the GL context and SDL.
     ShutdownPlatform();
+    CloseDisplay();
     return status;
 }

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the demo under valgrind's memcheck for a short while (TARN_VALGRIND_SECONDS of wall time once its window
+# is up, default 60), then ends it with the Escape key and reports. Headless: a private Xvfb server is started
+# when there is no display. The GL driver and X report their own issues; tools/valgrind.supp names those
+# libraries only, so any error whose stack reaches no further than the engine's own code still counts.
+# Exit status: 0 when memcheck reported no error and no definite leak, 1 otherwise. The full report is in
+# build/valgrind.log.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+build="${TARN_BUILD_DIR:-$root/build}"
+seconds="${TARN_VALGRIND_SECONDS:-60}"
+log="$build/valgrind.log"
+
+bash tools/install-deps.sh
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" --target tarn -j "$(nproc)"
+
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
+    source tools/xvfb.sh
+    start_xvfb
+    trap stop_xvfb EXIT
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# One rasteriser thread: valgrind runs the threads one at a time anyway, and the driver's reports stay simpler.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+
+valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
+    --errors-for-leak-kinds=definite --track-origins=yes --num-callers=40 \
+    --suppressions="$root/tools/valgrind.supp" --log-file="$log" "$build/tarn" &
+pid=$!
+window=""
+# Start-up loads 33 documents and compiles the shaders under the emulator: minutes, not seconds.
+for _ in $(seq 1 6000); do
+    window="$(xdotool search --onlyvisible --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "the demo's window never appeared under valgrind" >&2
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    tail -n 40 "$log" >&2
+    exit 1
+fi
+echo "window up; running for ${seconds}s under memcheck"
+sleep "$seconds"
+for _ in $(seq 1 120); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+    sleep 5
+done
+status=0
+wait "$pid" || status=$?
+grep -E "ERROR SUMMARY|definitely lost|indirectly lost|possibly lost|suppressed:" "$log" || true
+if [ "$status" -ne 0 ]; then
+    echo "memcheck found errors (exit status $status); see $log" >&2
+    exit 1
+fi
+echo "memcheck: no error from the engine; report in $log"
