@@ -27,13 +27,13 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
-    --errors-for-leak-kinds=definite --track-origins=yes --num-callers=40 \
+    --errors-for-leak-kinds=definite --keep-debuginfo=yes --track-origins=yes --num-callers=40 \
     --suppressions="$root/tools/valgrind.supp" --log-file="$log" "$build/tarn" &
 pid=$!
 window=""
 # Start-up loads 33 documents and compiles the shaders under the emulator: minutes, not seconds.
 for _ in $(seq 1 6000); do
-    window="$(xdotool search --onlyvisible --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
