@@ -57,6 +57,7 @@ void ExpandIncludes(SHADER_OBJECT* shader, std::string& text)
     // End offsets of the inserted files that enclose the current position, outermost first: the nesting depth
     // of a directive is the number of inserted files it lies in.
     std::vector<size_t> openEnds;
+    int includes = 0; // files inserted so far
 
     size_t pos = text.find(kDirective);
     while (pos != std::string::npos)
@@ -104,6 +105,10 @@ void ExpandIncludes(SHADER_OBJECT* shader, std::string& text)
         }
         const size_t erased = end + 1 - pos;
         const size_t inserted = size_t(file->size);
+        if (++includes > MAX_INCLUDES_PER_STAGE || text.size() - erased + inserted > MAX_EXPANDED_SOURCE_BYTES)
+        {
+            return;
+        }
         text.replace(pos, erased, reinterpret_cast<const char*>(file->bytes), inserted);
         // The enclosing files now end where their text moved to; a directive that ran past an enclosing
         // file's end (its closing delimiter came from the text after it) closes that file at the insertion.

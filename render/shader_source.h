@@ -22,6 +22,11 @@ constexpr int NUMERO_MAXIMO_TEXTURAS_POR_MATERIAL = 2; // texture units per mate
 // that includes itself, directly or through others, would otherwise grow the source without end. The
 // directive left behind makes the compile fail.
 constexpr int MAX_INCLUDE_DEPTH = 16;
+// Files that include others several times each multiply the work at every level without ever nesting deeply
+// (sixteen files of four directives each make a billion insertions). A stage's expansion ends the same way once
+// it has inserted this many files or an insertion would take the source past this size.
+constexpr int MAX_INCLUDES_PER_STAGE = 1024;
+constexpr size_t MAX_EXPANDED_SOURCE_BYTES = 1 << 20;
 
 // One stage of a program. The program (shader_program.h) creates, compiles and owns it; this file fills it.
 struct SHADER_OBJECT

@@ -209,6 +209,35 @@ TEST_F(ShaderFiles, IncludeCyclesEndAtTheDepthLimit)
     EXPECT_NE(twice.find("#include"), std::string::npos);
 }
 
+TEST_F(ShaderFiles, IncludeFanOutEndsAtTheCountAndSizeLimits)
+{
+    // Fifteen levels of four directives each, never deeper than the depth limit: 4^15 insertions unchecked.
+    Write("fan/main.glsl", "");
+    const int levels = 15;
+    for (int i = 0; i < levels; ++i)
+    {
+        std::string body;
+        for (int k = 0; k < 4; ++k)
+        {
+            body += "#include <f" + std::to_string(i + 1) + ".glsl>";
+        }
+        Write("fan/f" + std::to_string(i) + ".glsl", body);
+    }
+    Write("fan/f" + std::to_string(levels) + ".glsl", "x");
+    const std::string fanned = Expand(PathOf("fan/main.glsl"), "#include <f0.glsl>");
+    EXPECT_NE(fanned.find("#include"), std::string::npos);
+    EXPECT_GT(std::count(fanned.begin(), fanned.end(), 'x'), 0);
+    EXPECT_LT(std::count(fanned.begin(), fanned.end(), 'x'), MAX_INCLUDES_PER_STAGE);
+
+    // Few insertions of a large file: two thirds of the limit fit with the directives still waiting, the
+    // third insertion would pass it and is left as a directive, as are the ones after it.
+    Write("fan/big.glsl", std::string(MAX_EXPANDED_SOURCE_BYTES / 3, 'b'));
+    const std::string directive = "#include <big.glsl>";
+    const std::string big = Expand(PathOf("fan/main.glsl"), directive + directive + directive + directive);
+    EXPECT_LE(big.size(), MAX_EXPANDED_SOURCE_BYTES);
+    EXPECT_EQ(big, std::string(2 * (MAX_EXPANDED_SOURCE_BYTES / 3), 'b') + directive + directive);
+}
+
 TEST_F(ShaderFiles, DeepButFiniteNestingIsExpandedWhole)
 {
     Write("deep/main.glsl", "");
