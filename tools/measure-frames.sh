@@ -6,12 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
+source tools/xvfb.sh
 bash tools/install-deps.sh
-cmake -S . -B "$build" > /dev/null
+configure_build "$build"
 cmake --build "$build" --target frame-timing -j "$(nproc)" > /dev/null
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
-    source tools/xvfb.sh
-    start_xvfb
-    trap stop_xvfb EXIT
-fi
+ensure_display
 "$build/frame-timing" "${1:-600}"

@@ -11,10 +11,9 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 filter="${1:-.}"
 
+source tools/xvfb.sh
 bash tools/install-deps.sh
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BUILD_BENCH=ON > "$build/configure.log" 2>&1 ||
-    { cat "$build/configure.log"; exit 1; }
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BUILD_BENCH=ON
 
 benches=()
 for source in bench/*.cpp; do
@@ -36,11 +35,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
-    source tools/xvfb.sh
-    start_xvfb
-    trap stop_xvfb EXIT
-fi
+ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 results="$build/bench-results"

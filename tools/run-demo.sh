@@ -9,16 +9,15 @@ build="${TARN_BUILD_DIR:-$root/build}"
 seconds="${TARN_RUN_SECONDS:-10}"
 screenshot="${TARN_SCREENSHOT:-$build/screenshot.png}"
 
+source tools/xvfb.sh
 bash tools/install-deps.sh
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target tarn -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
     exec "$build/tarn"
 fi
 
-source tools/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
 # A headless machine usually has no sound card either: SDL's disk driver plays both the engine's stream and

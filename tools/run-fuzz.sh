@@ -17,17 +17,12 @@ if [ ${#targets[@]} -eq 0 ]; then
     done
 fi
 
+source tools/xvfb.sh
 bash tools/install-deps.sh
-mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_FUZZ=ON \
-    > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_FUZZ=ON
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
-    source tools/xvfb.sh
-    start_xvfb
-    trap stop_xvfb EXIT
-fi
+ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"

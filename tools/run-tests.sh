@@ -12,18 +12,17 @@ build="${TARN_BUILD_DIR:-$root/build}"
 build_asan="${TARN_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="$(nproc)"
 
+source tools/xvfb.sh
 bash tools/install-deps.sh
 
 configure_and_build()
 {
     local dir="$1"
     shift
-    mkdir -p "$dir"
-    cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+    configure_build "$dir" "$@"
     cmake --build "$dir" -j "$jobs"
 }
 
-source tools/xvfb.sh
 start_xvfb
 trap stop_xvfb EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

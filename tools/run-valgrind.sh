@@ -12,16 +12,11 @@ build="${TARN_BUILD_DIR:-$root/build}"
 seconds="${TARN_VALGRIND_SECONDS:-60}"
 log="$build/valgrind.log"
 
+source tools/xvfb.sh
 bash tools/install-deps.sh
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target tarn -j "$(nproc)"
-
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
-    source tools/xvfb.sh
-    start_xvfb
-    trap stop_xvfb EXIT
-fi
+ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # One rasteriser thread: valgrind runs the threads one at a time anyway, and the driver's reports stay simpler.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"

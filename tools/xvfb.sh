@@ -1,6 +1,6 @@
-# Sourced by the run and test scripts: starts a private Xvfb server on a display number of its own choosing
-# (-displayfd, so stale sockets of earlier servers never get in the way) and exports DISPLAY; stop_xvfb ends
-# it. The screen is larger than the 1200 x 768 window so the window fits whole.
+# Sourced by the run and test scripts. start_xvfb starts a private Xvfb server on a display number of its own
+# choosing (-displayfd, so stale sockets of earlier servers never get in the way) and exports DISPLAY; stop_xvfb
+# ends it. The screen is larger than the 1200 x 768 window so the window fits whole.
 start_xvfb()
 {
     local fifo
@@ -34,4 +34,22 @@ stop_xvfb()
         kill "$TARN_XVFB_PID" 2> /dev/null || true
         wait "$TARN_XVFB_PID" 2> /dev/null || true
     fi
+}
+
+# Keeps a display that answers; otherwise starts the private server for the rest of the calling script.
+ensure_display()
+{
+    if [ -z "${DISPLAY:-}" ] || ! xdpyinfo > /dev/null 2>&1; then
+        start_xvfb
+        trap stop_xvfb EXIT
+    fi
+}
+
+# configure_build DIR [CMAKE ARGUMENTS...]: configures the tree into DIR, quietly unless it fails.
+configure_build()
+{
+    local dir="$1"
+    shift
+    mkdir -p "$dir"
+    cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
