@@ -42,19 +42,28 @@ bool WritePng(FILE* file, int width, int height, const unsigned char* pixels)
 }
 } // namespace
 
-bool SaveFramePng(const char* path)
+std::vector<unsigned char> ReadFramePixels()
 {
-    const int width = g_Window->width;
-    const int height = g_Window->height;
-    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+    std::vector<unsigned char> pixels(size_t(g_Window->width) * size_t(g_Window->height) * 3);
     GL_CALL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     GL_CALL(glReadBuffer(GL_BACK));
-    GL_CALL(glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data()));
+    GL_CALL(glReadPixels(0, 0, g_Window->width, g_Window->height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data()));
+    return pixels;
+}
+
+bool WriteRgbPng(const char* path, int width, int height, const unsigned char* pixels)
+{
     FILE* file = fopen(path, "wb");
     if (!file)
     {
         return false;
     }
-    const bool written = WritePng(file, width, height, pixels.data());
+    const bool written = WritePng(file, width, height, pixels);
     return (fclose(file) == 0) && written;
+}
+
+bool SaveFramePng(const char* path)
+{
+    const std::vector<unsigned char> pixels = ReadFramePixels();
+    return WriteRgbPng(path, g_Window->width, g_Window->height, pixels.data());
 }

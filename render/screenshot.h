@@ -2,6 +2,12 @@
 // swap) read back from GL and written as an 8-bit RGB PNG file.
 #pragma once
 
-// Reads the window's back buffer (g_Window's size) and writes it to path, top row first. False when the file
-// cannot be written; GL errors are drained as everywhere else.
+#include <vector>
+
+// The window's back buffer (g_Window's size) as tightly packed 8-bit RGB rows, bottom row first (GL's order).
+std::vector<unsigned char> ReadFramePixels();
+// Writes RGB rows given bottom row first as an 8-bit RGB PNG, top row first. False when the file cannot be
+// written.
+bool WriteRgbPng(const char* path, int width, int height, const unsigned char* pixels);
+// ReadFramePixels written to path with WriteRgbPng. GL errors are drained as everywhere else.
 bool SaveFramePng(const char* path);

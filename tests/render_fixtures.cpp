@@ -1,9 +1,17 @@
 // Rendering test fixtures built in code.
 #include "tests/render_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "app/engine.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/window.h"
+#include "render/render_pass.h"
+#include "render/screenshot.h"
 #include "render/shader_program.h"
 #include "scene/camera.h"
 #include "scene/light.h"
@@ -153,4 +161,49 @@ void PlaceCamera(CAMERA3D* camera, float eyeY, float eyeZ)
     camera->matrix[13] = eyeY;
     camera->matrix[14] = eyeZ;
     camera->UpdateView();
+}
+
+RGB FRAME::At(int x, int y, int radius) const
+{
+    RGB sum = {0, 0, 0};
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+    {
+        for (int dx = -radius; dx <= radius; ++dx)
+        {
+            const unsigned char* p = &pixels[(size_t(y + dy) * size_t(width) + size_t(x + dx)) * 3];
+            sum.r += p[0];
+            sum.g += p[1];
+            sum.b += p[2];
+            ++n;
+        }
+    }
+    return {sum.r / float(n), sum.g / float(n), sum.b / float(n)};
+}
+
+float FRAME::DistanceTo(int x, int y, const float colour[3]) const
+{
+    const unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    return std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) + std::fabs(p[2] - colour[2]);
+}
+
+FRAME TickRenderAndReadBack(SCENE* scene)
+{
+    g_CurrentProgram = nullptr;
+    ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
+    SetDefault3DState();
+    scene->Tick();
+    RenderFrame();
+    FRAME frame;
+    frame.width = g_Window->width;
+    frame.height = g_Window->height;
+    frame.pixels = ReadFramePixels();
+    return frame;
+}
+
+void SaveArtifact(const FRAME& frame, const std::string& name)
+{
+    const std::string directory = std::string(TARN_BINARY_DIR) + "/test-artifacts";
+    std::filesystem::create_directories(directory);
+    EXPECT_TRUE(WriteRgbPng((directory + "/" + name).c_str(), frame.width, frame.height, frame.pixels.data())) << name;
 }

@@ -2,6 +2,9 @@
 // boxes and quads built in code with the engine's own vertex and index buffers.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "math/matrix.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -30,3 +33,33 @@ LIGHT* AddPointLight(SCENE* scene, float x, float y, float z, float r, float g, 
 // Places a camera at the world point eye looking at the origin from the front (+z side), as the engine's view
 // convention expects: pitch about X only, the z of `position` entering the view unnegated.
 void PlaceCamera(CAMERA3D* camera, float eyeY, float eyeZ);
+
+// A colour read from a frame, 0..255 per channel.
+struct RGB
+{
+    float r, g, b;
+};
+
+// A window pixel, y up.
+struct PIXEL
+{
+    int x, y;
+};
+
+// One frame read back from the window's back buffer.
+struct FRAME
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels; // RGB rows, bottom row first (GL order)
+
+    // Mean colour of the (2 * radius + 1)^2 pixels around (x, y).
+    RGB At(int x, int y, int radius = 2) const;
+    // Sum over r, g, b of the absolute difference between the pixel at (x, y) and colour (0..255 each).
+    float DistanceTo(int x, int y, const float colour[3]) const;
+};
+
+// One frame as the main loop runs it: clear, default 3D state, one scene tick, the frame pass; then read back.
+FRAME TickRenderAndReadBack(SCENE* scene);
+// Writes the frame as test-artifacts/<name> in the build directory, for a person to look at.
+void SaveArtifact(const FRAME& frame, const std::string& name);

@@ -4,12 +4,9 @@
 // frame is saved as test-artifacts/render_scene.png in the build directory.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,67 +25,6 @@
 
 namespace
 {
-struct RGB
-{
-    float r, g, b; // 0..255
-};
-
-struct FRAME
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels; // RGB rows, bottom row first (GL order)
-
-    // Mean colour of the (2 * radius + 1)^2 pixels around (x, y), window coordinates with y up.
-    RGB At(int x, int y, int radius = 2) const
-    {
-        RGB sum = {0, 0, 0};
-        int n = 0;
-        for (int dy = -radius; dy <= radius; ++dy)
-        {
-            for (int dx = -radius; dx <= radius; ++dx)
-            {
-                const unsigned char* p = &pixels[(size_t(y + dy) * size_t(width) + size_t(x + dx)) * 3];
-                sum.r += p[0];
-                sum.g += p[1];
-                sum.b += p[2];
-                ++n;
-            }
-        }
-        return {sum.r / float(n), sum.g / float(n), sum.b / float(n)};
-    }
-};
-
-struct PIXEL
-{
-    int x, y;
-};
-
-void SavePng(const FRAME& frame, const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        FAIL() << "libpng could not write " << path;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = frame.height - 1; row >= 0; --row) // PNG rows run top to bottom
-    {
-        png_write_row(png, &frame.pixels[size_t(row) * size_t(frame.width) * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-}
-
 class RenderSceneTest : public ::testing::Test
 {
 protected:
@@ -145,23 +81,7 @@ protected:
         g_ActiveCamera = g_DefaultCamera;
     }
 
-    // One frame as the main loop runs it, read back from the back buffer.
-    FRAME Render()
-    {
-        g_CurrentProgram = nullptr;
-        ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
-        SetDefault3DState();
-        scene.Tick();
-        RenderFrame();
-        FRAME frame;
-        frame.width = g_Window->width;
-        frame.height = g_Window->height;
-        frame.pixels.resize(size_t(frame.width) * size_t(frame.height) * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels.data());
-        return frame;
-    }
+    FRAME Render() { return TickRenderAndReadBack(&scene); }
 
     // Where the camera puts a world point, in window pixels (y up).
     PIXEL Project(float x, float y, float z) const
@@ -186,9 +106,7 @@ float Difference(const RGB& a, const RGB& b)
 TEST_F(RenderSceneTest, ViewerSeesLitObjectsAndTheGlassBlendedOverThem)
 {
     FRAME full = Render();
-    const std::string artifacts = std::string(TARN_BINARY_DIR) + "/test-artifacts";
-    std::filesystem::create_directories(artifacts);
-    SavePng(full, artifacts + "/render_scene.png");
+    SaveArtifact(full, "render_scene.png");
 
     const RGB background = {g_Window->clearColor[0] * 255, g_Window->clearColor[1] * 255,
                             g_Window->clearColor[2] * 255};

@@ -5,8 +5,6 @@
 // directory).
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -428,51 +426,6 @@ TEST(SkinnedAsset, TickedTubeFollowsTheBendComputedFromTheDocument)
 
 namespace
 {
-// One frame read back from the back buffer: RGB rows, bottom row first.
-struct FRAME
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-
-    // Sum over r, g, b of the absolute difference between this frame's pixel and colour (0..255 each).
-    float DistanceTo(int x, int y, const float colour[3]) const
-    {
-        const unsigned char* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return std::fabs(p[0] - colour[0]) + std::fabs(p[1] - colour[1]) + std::fabs(p[2] - colour[2]);
-    }
-};
-
-struct PIXEL
-{
-    int x, y;
-};
-
-void SavePng(const FRAME& frame, const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        FAIL() << "libpng could not write " << path;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(frame.width), png_uint_32(frame.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int row = frame.height - 1; row >= 0; --row) // PNG rows run top to bottom
-    {
-        png_write_row(png, &frame.pixels[size_t(row) * size_t(frame.width) * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-}
-
 // Ticks the scene up to tick (counted by *ticks), the last tick inside a frame as the main loop runs it.
 FRAME RenderAtTick(SCENE* scene, int tick, int* ticks)
 {
@@ -481,20 +434,8 @@ FRAME RenderAtTick(SCENE* scene, int tick, int* ticks)
         scene->Tick();
         ++*ticks;
     }
-    g_CurrentProgram = nullptr;
-    ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
-    SetDefault3DState();
-    scene->Tick();
     ++*ticks;
-    RenderFrame();
-    FRAME frame;
-    frame.width = g_Window->width;
-    frame.height = g_Window->height;
-    frame.pixels.resize(size_t(frame.width) * size_t(frame.height) * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, frame.pixels.data());
-    return frame;
+    return TickRenderAndReadBack(scene);
 }
 
 // Window pixel (y up) of a world point through the scene's camera.
@@ -558,10 +499,8 @@ TEST_F(SkinnedSceneTest, RenderedTubeMovesOnScreenWhereItBends)
     const FRAME straight = RenderAtTick(&scene, 1, &ticks);
     const FRAME bent = RenderAtTick(&scene, 132, &ticks);
     ASSERT_EQ(tube->posedFrame, &tube->animation->frames[5]);
-    const std::string artifacts = std::string(TARN_BINARY_DIR) + "/test-artifacts";
-    fs::create_directories(artifacts);
-    SavePng(straight, artifacts + "/skinned_bend_tick1.png");
-    SavePng(bent, artifacts + "/skinned_bend_tick132.png");
+    SaveArtifact(straight, "skinned_bend_tick1.png");
+    SaveArtifact(bent, "skinned_bend_tick132.png");
     const float background[3] = {g_Window->clearColor[0] * 255, g_Window->clearColor[1] * 255,
                                  g_Window->clearColor[2] * 255};
     EXPECT_LT(straight.DistanceTo(5, 5, background), 3.0f) << "corner shows the clear colour";
@@ -596,7 +535,7 @@ TEST_F(SkinnedSceneTest, ShaderPathBendsTheTubeOnTheGpu)
     int ticks = 0;
     const FRAME bent = RenderAtTick(&scene, 132, &ticks);
     g_SkinnedProgram = nullptr;
-    SavePng(bent, std::string(TARN_BINARY_DIR) + "/test-artifacts/skinned_bend_shader_path.png");
+    SaveArtifact(bent, "skinned_bend_shader_path.png");
 
     ASSERT_EQ(tube->posedFrame, &tube->animation->frames[5]);
     const VERTEXBUFFER& drawn = tube->mesh->vertices;
