@@ -5,14 +5,13 @@
 // percentile (and the 90th). Needs a display (Xvfb with Mesa's llvmpipe gives the software figures).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "app/demo.h"
 #include "app/engine.h"
+#include "bench/support/bench_support.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "scene/scene.h"
@@ -98,14 +97,11 @@ BENCHMARK(BM_DemoFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     // The demo reads data/ and shaders/ relative to the working directory.
-    if (chdir(TARN_SOURCE_DIR) != 0)
+    if (!EnterSourceRoot())
     {
-        std::perror(TARN_SOURCE_DIR);
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(&argc, argv);
     CloseDisplay();
     return 0;
 }

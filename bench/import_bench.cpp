@@ -6,34 +6,18 @@
 // like the tests).
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/support/bench_support.h"
 #include "import/document.h"
-#include "platform/platform.h"
-#include "platform/window.h"
 #include "scene/scene.h"
 
 namespace
 {
 
 using CLOCK = std::chrono::steady_clock;
-
-// The hidden engine window with its GL context, once per process (as the GL tests create it).
-void EnsureWindow()
-{
-    if (g_Window)
-    {
-        return;
-    }
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
-    g_Window = new WINDOW;
-}
 
 double FileMegabytes(const char* path)
 {
@@ -76,7 +60,7 @@ private:
 // Everything the demo's start-up imports, into a fresh scene each time.
 void BM_DemoStartupLoad(benchmark::State& state)
 {
-    EnsureWindow();
+    EnsureBenchWindow();
     LOAD_TIMER timer(state, 33.0, 32.0 * FileMegabytes(kModelFile) + FileMegabytes(kLightsFile));
     for (auto _ : state)
     {
@@ -109,7 +93,7 @@ BENCHMARK(BM_TeapotOpenDocument)->Unit(benchmark::kMillisecond)->UseManualTime()
 // One teapot: the whole load, parse included.
 void BM_TeapotLoadModelFile(benchmark::State& state)
 {
-    EnsureWindow();
+    EnsureBenchWindow();
     LOAD_TIMER timer(state, 1.0, FileMegabytes(kModelFile));
     for (auto _ : state)
     {
@@ -128,13 +112,10 @@ BENCHMARK(BM_TeapotLoadModelFile)->Unit(benchmark::kMillisecond)->UseManualTime(
 int main(int argc, char** argv)
 {
     // The scene files are named relative to the repository root, as the demo names them.
-    if (chdir(TARN_SOURCE_DIR) != 0)
+    if (!EnterSourceRoot())
     {
-        std::perror(TARN_SOURCE_DIR);
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(&argc, argv);
     return 0;
 }

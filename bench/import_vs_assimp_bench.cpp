@@ -6,7 +6,6 @@
 // After the runs a table gives both means and their ratio. Needs a display for the GL uploads (Xvfb).
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 #include <unistd.h>
@@ -20,9 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "import/document.h"
-#include "platform/platform.h"
-#include "platform/window.h"
 #include "scene/scene.h"
 
 namespace
@@ -33,17 +31,6 @@ using CLOCK = std::chrono::steady_clock;
 constexpr int kGeneratedNodes = 200;
 constexpr int kGridColumns = 25; // quads across one node's grid
 constexpr int kGridRows = 20;    // quads down: 25 x 20 quads = 1000 triangles per node
-
-void EnsureWindow()
-{
-    if (g_Window)
-    {
-        return;
-    }
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
-    g_Window = new WINDOW;
-}
 
 void AppendFloats(std::string* out, std::initializer_list<float> values)
 {
@@ -200,7 +187,7 @@ int CountTriangles(const MODEL3D* model)
 
 void BM_TarnImport(benchmark::State& state, DOCUMENT document)
 {
-    EnsureWindow();
+    EnsureBenchWindow();
     const std::string path = PathOf(document);
     double total = 0.0;
     for (auto _ : state)
@@ -271,9 +258,8 @@ void PrintRatios()
 int main(int argc, char** argv)
 {
     // The demo's documents are named relative to the repository root, as the demo names them.
-    if (chdir(TARN_SOURCE_DIR) != 0)
+    if (!EnterSourceRoot())
     {
-        std::perror(TARN_SOURCE_DIR);
         return 1;
     }
     for (const DOCUMENT& document : kDocuments)
@@ -286,9 +272,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(&argc, argv);
     PrintRatios();
     std::filesystem::remove_all(std::filesystem::path(GeneratedDocument()).parent_path());
     return 0;
