@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts the demo RUNS times (default 100), presses Escape as soon as its window is up, and checks that every
+# run ends with status 0 within 20 seconds. Exit races in the GL driver show up only now and then, so this
+# repeats the whole start-to-exit path many times; run it beside other load to make them likelier. A run that
+# hangs is reported with the stacks of all its threads (when gdb is installed) and ends the script with status 1.
+# Usage: bash tools/repeat-demo-exit.sh [RUNS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+build="${TARN_BUILD_DIR:-$root/build}"
+runs="${1:-100}"
+
+source tools/xvfb.sh
+bash tools/install-deps.sh
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --target tarn -j "$(nproc)"
+ensure_display
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+
+for run in $(seq 1 "$runs"); do
+    "$build/tarn" &
+    pid=$!
+    window=""
+    for _ in $(seq 1 600); do
+        window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    for _ in $(seq 1 20); do
+        [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+        for _ in $(seq 1 10); do
+            kill -0 "$pid" 2>/dev/null || break 2
+            sleep 0.1
+        done
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "run $run: the demo did not end within 20 s of Escape" >&2
+        if command -v gdb > /dev/null; then
+            gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2 || true
+        fi
+        kill -KILL "$pid"
+        exit 1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "run $run: exit status $status" >&2
+        exit 1
+    fi
+done
+echo "$runs runs: each ended with status 0 after Escape"
