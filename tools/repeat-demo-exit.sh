@@ -17,17 +17,30 @@ cmake --build "$build" --target tarn -j "$(nproc)"
 ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
+print_stacks()
+{
+    if command -v gdb > /dev/null && kill -0 "$1" 2>/dev/null; then
+        gdb -p "$1" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2 || true
+    fi
+}
+
 for run in $(seq 1 "$runs"); do
     "$build/tarn" &
     pid=$!
     window=""
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 1200); do
         window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
         [ -n "$window" ] && break
         sleep 0.1
     done
+    if [ -z "$window" ]; then
+        echo "run $run: no window within 120 s" >&2
+        print_stacks "$pid"
+        kill -KILL "$pid" 2>/dev/null || true
+        exit 1
+    fi
     for _ in $(seq 1 20); do
-        [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+        xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
         for _ in $(seq 1 10); do
             kill -0 "$pid" 2>/dev/null || break 2
             sleep 0.1
@@ -35,9 +48,7 @@ for run in $(seq 1 "$runs"); do
     done
     if kill -0 "$pid" 2>/dev/null; then
         echo "run $run: the demo did not end within 20 s of Escape" >&2
-        if command -v gdb > /dev/null; then
-            gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' >&2 || true
-        fi
+        print_stacks "$pid"
         kill -KILL "$pid"
         exit 1
     fi
