@@ -11,9 +11,7 @@ build="${TARN_BUILD_DIR:-$root/build}"
 runs="${1:-100}"
 
 source tools/xvfb.sh
-bash tools/install-deps.sh
-configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target tarn -j "$(nproc)"
+build_demo "$build"
 ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
@@ -27,13 +25,7 @@ print_stacks()
 for run in $(seq 1 "$runs"); do
     "$build/tarn" &
     pid=$!
-    window=""
-    for _ in $(seq 1 1200); do
-        window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
+    if ! window="$(find_demo_window "$pid" 120)"; then
         echo "run $run: no window within 120 s" >&2
         print_stacks "$pid"
         kill -KILL "$pid" 2>/dev/null || true

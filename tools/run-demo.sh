@@ -10,9 +10,7 @@ seconds="${TARN_RUN_SECONDS:-10}"
 screenshot="${TARN_SCREENSHOT:-$build/screenshot.png}"
 
 source tools/xvfb.sh
-bash tools/install-deps.sh
-configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target tarn -j "$(nproc)"
+build_demo "$build"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
     exec "$build/tarn"
@@ -28,13 +26,7 @@ fi
 
 "$build/tarn" &
 pid=$!
-window=""
-for _ in $(seq 1 600); do
-    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
+window="$(find_demo_window "$pid" 60 || true)"
 sleep "$seconds"
 
 if [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then

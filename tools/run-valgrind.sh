@@ -13,9 +13,7 @@ seconds="${TARN_VALGRIND_SECONDS:-60}"
 log="$build/valgrind.log"
 
 source tools/xvfb.sh
-bash tools/install-deps.sh
-configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target tarn -j "$(nproc)"
+build_demo "$build"
 ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # One rasteriser thread: valgrind runs the threads one at a time anyway, and the driver's reports stay simpler.
@@ -25,15 +23,8 @@ valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds
     --errors-for-leak-kinds=definite --keep-debuginfo=yes --track-origins=yes --num-callers=40 \
     --suppressions="$root/tools/valgrind.supp" --log-file="$log" "$build/tarn" &
 pid=$!
-window=""
 # Start-up loads 33 documents and compiles the shaders under the emulator: minutes, not seconds.
-for _ in $(seq 1 6000); do
-    window="$(xdotool search --onlyvisible --pid "$pid" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
+if ! window="$(find_demo_window "$pid" 600)"; then
     echo "the demo's window never appeared under valgrind" >&2
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" || true

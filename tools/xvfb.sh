@@ -1,6 +1,7 @@
-# Sourced by the run and test scripts. start_xvfb starts a private Xvfb server on a display number of its own
-# choosing (-displayfd, so stale sockets of earlier servers never get in the way) and exports DISPLAY; stop_xvfb
-# ends it. The screen is larger than the 1200 x 768 window so the window fits whole.
+# Sourced by the run and test scripts: the display, configure and demo steps they share. start_xvfb starts a
+# private Xvfb server on a display number of its own choosing (-displayfd, so stale sockets of earlier servers
+# never get in the way) and exports DISPLAY; stop_xvfb ends it. The screen is larger than the 1200 x 768 window
+# so the window fits whole.
 start_xvfb()
 {
     local fifo
@@ -52,4 +53,29 @@ configure_build()
     shift
     mkdir -p "$dir"
     cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
+}
+
+# build_demo DIR: installs what is missing and builds the demo (optimised, with debug information) into DIR.
+build_demo()
+{
+    bash tools/install-deps.sh
+    configure_build "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$1" --target tarn -j "$(nproc)"
+}
+
+# find_demo_window PID SECONDS: prints the id of the demo's visible window once process PID shows it; fails when
+# the process ends first or SECONDS of wall time pass.
+find_demo_window()
+{
+    local deadline=$((SECONDS + $2))
+    local window
+    while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$1" 2>/dev/null; do
+        window="$(xdotool search --onlyvisible --pid "$1" --name '^Tarn Engine$' 2>/dev/null | head -n 1 || true)"
+        if [ -n "$window" ]; then
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
 }
