@@ -13,6 +13,7 @@
 #include "bench/support/bench_support.h"
 #include "import/document.h"
 #include "scene/scene.h"
+#include "tests/gl_test_support.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ private:
 // Everything the demo's start-up imports, into a fresh scene each time.
 void BM_DemoStartupLoad(benchmark::State& state)
 {
-    EnsureBenchWindow();
+    EnsureGlWindow();
     LOAD_TIMER timer(state, 33.0, 32.0 * FileMegabytes(kModelFile) + FileMegabytes(kLightsFile));
     for (auto _ : state)
     {
@@ -93,7 +94,7 @@ BENCHMARK(BM_TeapotOpenDocument)->Unit(benchmark::kMillisecond)->UseManualTime()
 // One teapot: the whole load, parse included.
 void BM_TeapotLoadModelFile(benchmark::State& state)
 {
-    EnsureBenchWindow();
+    EnsureGlWindow();
     LOAD_TIMER timer(state, 1.0, FileMegabytes(kModelFile));
     for (auto _ : state)
     {

@@ -22,6 +22,7 @@
 #include "bench/support/bench_support.h"
 #include "import/document.h"
 #include "scene/scene.h"
+#include "tests/gl_test_support.h"
 
 namespace
 {
@@ -187,7 +188,7 @@ int CountTriangles(const MODEL3D* model)
 
 void BM_TarnImport(benchmark::State& state, DOCUMENT document)
 {
-    EnsureBenchWindow();
+    EnsureGlWindow();
     const std::string path = PathOf(document);
     double total = 0.0;
     for (auto _ : state)

@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
-source tools/xvfb.sh
+source tools/script_support.sh
 bash tools/install-deps.sh
 configure_build "$build"
 cmake --build "$build" --target frame-timing -j "$(nproc)" > /dev/null

@@ -10,7 +10,7 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 runs="${1:-100}"
 
-source tools/xvfb.sh
+source tools/script_support.sh
 build_demo "$build"
 ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

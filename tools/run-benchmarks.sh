@@ -11,7 +11,7 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 filter="${1:-.}"
 
-source tools/xvfb.sh
+source tools/script_support.sh
 bash tools/install-deps.sh
 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BUILD_BENCH=ON
 

@@ -9,7 +9,7 @@ build="${TARN_BUILD_DIR:-$root/build}"
 seconds="${TARN_RUN_SECONDS:-10}"
 screenshot="${TARN_SCREENSHOT:-$build/screenshot.png}"
 
-source tools/xvfb.sh
+source tools/script_support.sh
 build_demo "$build"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then

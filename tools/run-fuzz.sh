@@ -17,7 +17,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     done
 fi
 
-source tools/xvfb.sh
+source tools/script_support.sh
 bash tools/install-deps.sh
 CC=clang CXX=clang++ configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_FUZZ=ON
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"

@@ -12,7 +12,7 @@ build="${TARN_BUILD_DIR:-$root/build}"
 build_asan="${TARN_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="$(nproc)"
 
-source tools/xvfb.sh
+source tools/script_support.sh
 bash tools/install-deps.sh
 
 configure_and_build()

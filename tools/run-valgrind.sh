@@ -12,7 +12,7 @@ build="${TARN_BUILD_DIR:-$root/build}"
 seconds="${TARN_VALGRIND_SECONDS:-60}"
 log="$build/valgrind.log"
 
-source tools/xvfb.sh
+source tools/script_support.sh
 build_demo "$build"
 ensure_display
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

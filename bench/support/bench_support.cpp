@@ -3,24 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "platform/platform.h"
-#include "platform/window.h"
-
-void EnsureBenchWindow()
-{
-    if (g_Window)
-    {
-        return;
-    }
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
-    g_Window = new WINDOW;
-}
 
 bool EnterSourceRoot()
 {

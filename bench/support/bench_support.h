@@ -1,9 +1,7 @@
-// Set-up shared by the benchmark programs: the hidden engine window for GL uploads, the working directory the
-// demo's file names are relative to, and the Google Benchmark run itself.
+// Set-up shared by the benchmark programs: the working directory the demo's file names are relative to, and the
+// Google Benchmark run itself. The hidden window for GL uploads is the tests' EnsureGlWindow.
 #pragma once
 
-// The hidden engine window with its GL context, once per process (as the GL tests create it).
-void EnsureBenchWindow();
 // Makes the repository root the working directory, as the demo expects; false (with the reason printed) when it
 // cannot.
 bool EnterSourceRoot();
