@@ -3,7 +3,7 @@
 
 #include "animation/animation_import.h"
 #include "animation/skin_import.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "import/lights.h"
@@ -33,6 +33,23 @@ public:
     LOAD_STACK& operator=(const LOAD_STACK&) = delete;
 };
 
+// True when element lies strictly inside ancestor's subtree.
+bool IsInside(ELEMENT element, ELEMENT ancestor)
+{
+    if (!ancestor)
+    {
+        return false;
+    }
+    for (ELEMENT up = ParentElement(element); up; up = ParentElement(up))
+    {
+        if (up == ancestor)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
@@ -44,7 +61,8 @@ std::string DirectoryOf(const std::string& path)
 bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
-    daeElement* root = OpenColladaFile(path);
+    context.failureDetail.clear();
+    ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)
     {
         context.lastFailure = kImportUnreadable;
@@ -53,13 +71,13 @@ bool OpenDocument(const std::string& path)
     context.root = root;
     context.baseDirectory = DirectoryOf(path);
 
-    daeElement* upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
+    ELEMENT upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
     if (!upAxis)
     {
         context.lastFailure = kImportNoUpAxis;
         return false;
     }
-    std::string axis = ElementText(upAxis);
+    const std::string_view axis = ElementText(upAxis);
     if (axis == "X_UP")
     {
         context.lastFailure = kImportXUp;
@@ -151,11 +169,11 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     return true;
 }
 
-void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel)
+void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel)
 {
-    for (daeElement* child : ChildElements(element))
+    for (ELEMENT child : ChildElements(element))
     {
-        daeElement* geometry = DescendantElement(child, "instance_geometry");
+        ELEMENT geometry = DescendantElement(child, "instance_geometry");
         bool qualifies =
             geometry ? IsImportableGeometry(geometry) : DescendantElement(child, "instance_controller") != nullptr;
         if (!qualifies)
@@ -164,18 +182,18 @@ void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel)
         }
         MODEL3D* model = new MODEL3D(parent->scene);
         parent->AddChild(model);
-        model->SetName(ElementAttribute(child, "name").c_str());
+        model->SetName(std::string(ElementAttribute(child, "name")).c_str());
         ImportNode(model, topLevel, child);
     }
 }
 
-void ImportNode(MODEL3D* model, bool topLevel, daeElement* node)
+void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
     if (ElementAttribute(node, "type") == "JOINT")
     {
         return;
     }
-    daeElement* geometry = DescendantElement(node, "instance_geometry");
+    ELEMENT geometry = DescendantElement(node, "instance_geometry");
     if (geometry && IsImportableGeometry(geometry))
     {
         ImportGeometryNode(model, topLevel, node);
@@ -187,16 +205,16 @@ void ImportNode(MODEL3D* model, bool topLevel, daeElement* node)
     ImportNodeChildren(node, model, false);
 }
 
-bool IsImportableGeometry(daeElement* instance)
+bool IsImportableGeometry(ELEMENT instance)
 {
-    daeElement* geometry = ResolveUrl(instance);
-    daeElement* triangles = DescendantElement(geometry, "triangles");
+    ELEMENT geometry = ResolveUrl(instance);
+    ELEMENT triangles = DescendantElement(geometry, "triangles");
     return triangles && ReadIntAttribute(triangles, "count") != 0;
 }
 
-void ImportGeometryNode(MODEL3D* model, bool topLevel, daeElement* node)
+void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
-    daeElement* instance = ChildElement(node, "instance_geometry");
+    ELEMENT instance = ChildElement(node, "instance_geometry");
     if (instance)
     {
         model->mesh = new MESH;
@@ -229,18 +247,18 @@ void UploadMeshes(MODEL3D* model)
     }
 }
 
-daeElement* FindElementById(daeElement* element, const std::string& id)
+ELEMENT FindElementById(ELEMENT element, std::string_view id)
 {
-    for (daeElement* child : ChildElements(element))
+    // Of the elements below element that hold the id, the one a depth-first walk testing descendants before their
+    // ancestors meets first. Candidates come in document order, where a later one either lies inside an earlier
+    // one's subtree (and so is met before it) or after that whole subtree.
+    ELEMENT found = nullptr;
+    for (ELEMENT candidate : ElementsWithId(id))
     {
-        if (daeElement* found = FindElementById(child, id))
+        if (IsInside(candidate, element) && (!found || IsInside(candidate, found)))
         {
-            return found;
-        }
-        if (ElementAttribute(child, "id") == id)
-        {
-            return child;
+            found = candidate;
         }
     }
-    return nullptr;
+    return found;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/materials.h"
 #include "scene/list.h"
 #include "scene/model.h"
@@ -14,19 +14,22 @@
 namespace
 {
 
-bool Contains(const std::string& text, const char* part)
+constexpr long long kMaxMeshVertices = 65536; // what one mesh's 16-bit indices can address
+
+bool Contains(std::string_view text, const char* part)
 {
-    return text.find(part) != std::string::npos;
+    return text.find(part) != std::string_view::npos;
 }
 
-void ReadPositions(daeElement* floatArray, MESH* mesh)
+void ReadPositions(ELEMENT floatArray, MESH* mesh)
 {
     NUMBER_STREAM numbers(ElementText(floatArray));
     // The count attribute is the document's claim; the text decides how much can actually be filled, so a huge
-    // count cannot turn into a huge allocation.
+    // count cannot turn into a huge allocation. Vertices beyond what 16-bit indices address are never drawn and
+    // are not kept.
     long long claimed = ReadIntAttribute(floatArray, "count") / 3;
     long long present = static_cast<long long>(numbers.CountTokens() / 3);
-    int vertexCount = static_cast<int>(std::max(0LL, std::min(claimed, present)));
+    int vertexCount = static_cast<int>(std::max(0LL, std::min({claimed, present, kMaxMeshVertices})));
     if (!mesh->vertices.Resize(vertexCount, mesh->skinned))
     {
         return;
@@ -50,7 +53,7 @@ void ReadPositions(daeElement* floatArray, MESH* mesh)
     }
 }
 
-void ReadNormals(daeElement* floatArray, MESH* mesh)
+void ReadNormals(ELEMENT floatArray, MESH* mesh)
 {
     NUMBER_STREAM numbers(ElementText(floatArray));
     VERTEX* vertices = mesh->vertices.Vertices();
@@ -65,7 +68,7 @@ void ReadNormals(daeElement* floatArray, MESH* mesh)
 }
 
 // Map channel 1 sources carry three components per entry; the third is skipped.
-void ReadTexCoords(daeElement* floatArray, MESH* mesh, bool threePerEntry)
+void ReadTexCoords(ELEMENT floatArray, MESH* mesh, bool threePerEntry)
 {
     NUMBER_STREAM numbers(ElementText(floatArray));
     VERTEX* vertices = mesh->vertices.Vertices();
@@ -91,19 +94,19 @@ void ReadTexCoords(daeElement* floatArray, MESH* mesh, bool threePerEntry)
 
 } // namespace
 
-void ImportMesh(daeElement* geometry, MESH* mesh, daeElement* instance)
+void ImportMesh(ELEMENT geometry, MESH* mesh, ELEMENT instance)
 {
-    daeElement* meshElement = ChildElement(geometry, "mesh");
+    ELEMENT meshElement = ChildElement(geometry, "mesh");
     if (!meshElement)
     {
         return;
     }
-    std::vector<daeElement*> children = ChildElements(meshElement);
-    for (daeElement* child : children)
+    std::vector<ELEMENT> children = ChildElements(meshElement);
+    for (ELEMENT child : children)
     {
         ReadMeshSource(child, mesh);
     }
-    for (daeElement* child : children)
+    for (ELEMENT child : children)
     {
         if (!ElementIs(child, "triangles"))
         {
@@ -116,15 +119,15 @@ void ImportMesh(daeElement* geometry, MESH* mesh, daeElement* instance)
     }
 }
 
-void ReadMeshSource(daeElement* child, MESH* mesh)
+void ReadMeshSource(ELEMENT child, MESH* mesh)
 {
-    std::string id = ElementAttribute(child, "id");
+    const std::string_view id = ElementAttribute(child, "id");
     if (Contains(id, "map1-tangents") || Contains(id, "textangents") || Contains(id, "map1-binormals") ||
         Contains(id, "texbinormals"))
     {
         return;
     }
-    daeElement* floatArray = ChildElement(child, "float_array");
+    ELEMENT floatArray = ChildElement(child, "float_array");
     if (Contains(id, "position") || Contains(id, "POSITION"))
     {
         if (floatArray)
@@ -148,7 +151,7 @@ void ReadMeshSource(daeElement* child, MESH* mesh)
     }
 }
 
-void ReadTriangles(SUBMESH* submesh, daeElement* triangles, int vertexCount)
+void ReadTriangles(SUBMESH* submesh, ELEMENT triangles, int vertexCount)
 {
     int count = ReadIntAttribute(triangles, "count");
     if (count == 0)
@@ -158,28 +161,21 @@ void ReadTriangles(SUBMESH* submesh, daeElement* triangles, int vertexCount)
     NUMBER_STREAM numbers(ElementText(ChildElement(triangles, "p")));
     long long available = static_cast<long long>(numbers.CountTokens() / 3);
     long long wanted = std::max(0LL, std::min<long long>(count, available));
-    long long limit = std::min(vertexCount, 65536);
 
+    // A number that is not an unsigned 16-bit integer ends the list; a triangle naming a vertex the mesh does not
+    // have is left out on its own.
     std::vector<uint16_t> kept;
     kept.reserve(static_cast<size_t>(wanted) * 3);
     for (long long t = 0; t < wanted; ++t)
     {
-        long long corner[3];
-        if (!numbers.ReadInteger(corner[0]) || !numbers.ReadInteger(corner[1]) || !numbers.ReadInteger(corner[2]))
+        uint16_t corner[3];
+        if (!numbers.ReadIndex(corner[0]) || !numbers.ReadIndex(corner[1]) || !numbers.ReadIndex(corner[2]))
         {
             break;
         }
-        bool inside = true;
-        for (long long index : corner)
+        if (corner[0] < vertexCount && corner[1] < vertexCount && corner[2] < vertexCount)
         {
-            inside = inside && index >= 0 && index < limit;
-        }
-        if (inside)
-        {
-            for (long long index : corner)
-            {
-                kept.push_back(static_cast<uint16_t>(index));
-            }
+            kept.insert(kept.end(), corner, corner + 3);
         }
     }
     int indexCount = static_cast<int>(kept.size());

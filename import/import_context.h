@@ -2,7 +2,7 @@
 // walk, transforms, geometry, materials, lights, skin controllers and animations).
 #pragma once
 
-#include <dae.h>
+#include "import/element.h"
 
 #include <string>
 
@@ -21,26 +21,27 @@ enum IMPORT_FAILURE : int
 
 struct IMPORT_CONTEXT
 {
-    daeElement* root = nullptr;                // COLLADA element of the document opened last
-    daeElement* libraryVisualScenes = nullptr; // first of each library element, breadth-first (required)
-    daeElement* libraryGeometries = nullptr;   // required
-    daeElement* libraryEffects = nullptr;      // required
-    daeElement* libraryMaterials = nullptr;    // required
-    daeElement* libraryImages = nullptr;       // optional
-    daeElement* libraryControllers = nullptr;  // optional, recorded only
-    daeElement* libraryAnimations = nullptr;   // optional; its presence runs the animation import
-    daeElement* libraryLights = nullptr;       // optional, recorded only
-    daeElement* libraryCameras = nullptr;      // optional, recorded only
-    daeElement* visualScene = nullptr;         // first visual_scene below libraryVisualScenes
-    daeElement* jointNameArray = nullptr;      // joint Name_array recorded by the skin controller import for the
+    ELEMENT root = nullptr;                // COLLADA element of the document opened last
+    ELEMENT libraryVisualScenes = nullptr; // first of each library element, breadth-first (required)
+    ELEMENT libraryGeometries = nullptr;   // required
+    ELEMENT libraryEffects = nullptr;      // required
+    ELEMENT libraryMaterials = nullptr;    // required
+    ELEMENT libraryImages = nullptr;       // optional
+    ELEMENT libraryControllers = nullptr;  // optional, recorded only
+    ELEMENT libraryAnimations = nullptr;   // optional; its presence runs the animation import
+    ELEMENT libraryLights = nullptr;       // optional, recorded only
+    ELEMENT libraryCameras = nullptr;      // optional, recorded only
+    ELEMENT visualScene = nullptr;         // first visual_scene below libraryVisualScenes
+    ELEMENT jointNameArray = nullptr;      // joint Name_array recorded by the skin controller import for the
                                                // animation import; cleared when a document is opened
     bool upAxisZ = false;                      // the document is Z-up (its top-level nodes are turned to Y-up)
     std::string baseDirectory;                 // directory of the document's path, ending in a separator; image
                                                // files are resolved against it
     MATRIXSTACK* matrixStack = nullptr;        // 64 slots of scratch space, owned, alive only while a load runs
     IMPORT_FAILURE lastFailure = kImportOk;    // set by OpenDocument and the load operations on every outcome
+    std::string failureDetail;                 // the reader's plain words for kImportUnreadable, else empty
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element
-// fields point into the last document opened and stay valid until the next open; the DOM context owns them.
+// fields point into the last document opened and stay valid until the next open; the reader owns them.
 extern IMPORT_CONTEXT g_ImportContext;

@@ -1,7 +1,7 @@
 // Lights import (see lights.h).
 #include "import/lights.h"
 
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "import/transforms.h"
 #include "scene/light.h"
@@ -10,7 +10,7 @@
 namespace
 {
 
-void ReadThreeNumbers(daeElement* element, float* values)
+void ReadThreeNumbers(ELEMENT element, float* values)
 {
     NUMBER_STREAM numbers(ElementText(element));
     for (int i = 0; i < 3; ++i)
@@ -19,16 +19,16 @@ void ReadThreeNumbers(daeElement* element, float* values)
     }
 }
 
-void ReadSpotTarget(daeElement* lightNode, LIGHT* light)
+void ReadSpotTarget(ELEMENT lightNode, LIGHT* light)
 {
-    std::string id = ElementAttribute(lightNode, "id");
-    daeElement* targetNode = id.empty() ? nullptr : FindTopLevelNode(id + ".Target");
+    const std::string_view id = ElementAttribute(lightNode, "id");
+    ELEMENT targetNode = id.empty() ? nullptr : FindTopLevelNode(std::string(id) + ".Target");
     if (!targetNode)
     {
         return;
     }
-    daeElement* matrix = ChildElement(targetNode, "matrix");
-    daeElement* translate = ChildElement(targetNode, "translate");
+    ELEMENT matrix = ChildElement(targetNode, "matrix");
+    ELEMENT translate = ChildElement(targetNode, "translate");
     if (matrix)
     {
         MATRIX4 m;
@@ -50,12 +50,12 @@ void ReadSpotTarget(daeElement* lightNode, LIGHT* light)
 
 } // namespace
 
-void ImportLights(daeElement* visualScene, SCENE* scene)
+void ImportLights(ELEMENT visualScene, SCENE* scene)
 {
-    for (daeElement* node : ChildElements(visualScene))
+    for (ELEMENT node : ChildElements(visualScene))
     {
-        daeElement* light = ResolveUrl(DescendantElement(node, "instance_light"));
-        daeElement* common = ChildElement(light, "technique_common");
+        ELEMENT light = ResolveUrl(DescendantElement(node, "instance_light"));
+        ELEMENT common = ChildElement(light, "technique_common");
         if (!common)
         {
             continue;
@@ -88,10 +88,10 @@ void ImportLights(daeElement* visualScene, SCENE* scene)
     }
 }
 
-void ReadLightPlacement(daeElement* node, LIGHT* light)
+void ReadLightPlacement(ELEMENT node, LIGHT* light)
 {
     VECTOR3 p;
-    daeElement* matrix = ChildElement(node, "matrix");
+    ELEMENT matrix = ChildElement(node, "matrix");
     if (matrix)
     {
         ReadNodeMatrix(matrix, true, &light->matrix);
@@ -110,9 +110,9 @@ void ReadLightPlacement(daeElement* node, LIGHT* light)
     light->matrix[14] = p.z;
 }
 
-void ReadLightColor(daeElement* light, COLOR4* destination)
+void ReadLightColor(ELEMENT light, COLOR4* destination)
 {
-    daeElement* color = DescendantElement(light, "color");
+    ELEMENT color = DescendantElement(light, "color");
     if (!color)
     {
         return;
@@ -122,39 +122,39 @@ void ReadLightColor(daeElement* light, COLOR4* destination)
     *destination = {rgb[0], rgb[1], rgb[2], 1.0f};
 }
 
-void ReadMaxLightParameters(daeElement* light, LIGHT* target, int kind)
+void ReadMaxLightParameters(ELEMENT light, LIGHT* target, int kind)
 {
     float multiplier = 1.0f;
     float start = 0.0f;
     float end = 0.0f;
     float hotspot = 0.0f;
     float falloff = 0.0f;
-    daeElement* maxLight = ChildElement(ChildElement(ChildElement(light, "extra"), "technique"), "max_light");
+    ELEMENT maxLight = ChildElement(ChildElement(ChildElement(light, "extra"), "technique"), "max_light");
     if (maxLight)
     {
-        bool far = ParseDecimalInt(ElementText(ChildElement(maxLight, "use_far_attenuation")).c_str()) != 0;
-        if (daeElement* e = ChildElement(maxLight, "multiplier"))
+        bool far = ParseDecimalInt(ElementText(ChildElement(maxLight, "use_far_attenuation"))) != 0;
+        if (ELEMENT e = ChildElement(maxLight, "multiplier"))
         {
             multiplier = ReadElementFloat(e);
         }
         if (far)
         {
-            if (daeElement* e = ChildElement(maxLight, "attenuation_far_start"))
+            if (ELEMENT e = ChildElement(maxLight, "attenuation_far_start"))
             {
                 start = ReadElementFloat(e);
             }
-            if (daeElement* e = ChildElement(maxLight, "attenuation_far_end"))
+            if (ELEMENT e = ChildElement(maxLight, "attenuation_far_end"))
             {
                 end = ReadElementFloat(e);
             }
         }
         if (kind == kLightTypeSpot)
         {
-            if (daeElement* e = ChildElement(maxLight, "hotspot_beam"))
+            if (ELEMENT e = ChildElement(maxLight, "hotspot_beam"))
             {
                 hotspot = ReadElementFloat(e);
             }
-            if (daeElement* e = ChildElement(maxLight, "falloff"))
+            if (ELEMENT e = ChildElement(maxLight, "falloff"))
             {
                 falloff = ReadElementFloat(e);
             }
@@ -167,9 +167,9 @@ void ReadMaxLightParameters(daeElement* light, LIGHT* target, int kind)
     target->falloff = falloff;
 }
 
-daeElement* FindTopLevelNode(const std::string& id)
+ELEMENT FindTopLevelNode(const std::string& id)
 {
-    for (daeElement* node : ChildElements(g_ImportContext.visualScene))
+    for (ELEMENT node : ChildElements(g_ImportContext.visualScene))
     {
         if (ElementAttribute(node, "id") == id)
         {

@@ -4,7 +4,7 @@
 // followed by ".Target". Directional lights and cameras are not imported.
 #pragma once
 
-#include <dae.h>
+#include "import/element.h"
 
 #include <string>
 
@@ -14,14 +14,14 @@ class LIGHT;
 class SCENE;
 
 // One light at most per top-level node (its first instance_light, breadth-first), placed by that node.
-void ImportLights(daeElement* visualScene, SCENE* scene);
+void ImportLights(ELEMENT visualScene, SCENE* scene);
 // position := the node's translation (turned to Y-up for a Z-up document); matrix := identity with that
 // translation. Rotation and scale of the node are not kept.
-void ReadLightPlacement(daeElement* node, LIGHT* light);
+void ReadLightPlacement(ELEMENT node, LIGHT* light);
 // destination := (r, g, b, 1) from the first `color` below the light element; unchanged when there is none.
-void ReadLightColor(daeElement* light, COLOR4* destination);
+void ReadLightColor(ELEMENT light, COLOR4* destination);
 // Writes the defaults (multiplier 1, everything else 0), then the values of the light's max_light block: the far
 // attenuation range when use_far_attenuation is non-zero, the cone angles for spot lights (kind 2).
-void ReadMaxLightParameters(daeElement* light, LIGHT* target, int kind);
+void ReadMaxLightParameters(ELEMENT light, LIGHT* target, int kind);
 // The first direct child of the visual scene being imported whose id equals id, or null.
-daeElement* FindTopLevelNode(const std::string& id);
+ELEMENT FindTopLevelNode(const std::string& id);

@@ -19,7 +19,7 @@ bool ConvertsUpAxis(bool convert)
 }
 
 // Reads up to count numbers into values, stopping at the first one missing; returns how many were read.
-int ReadNumbers(daeElement* element, float* values, int count)
+int ReadNumbers(ELEMENT element, float* values, int count)
 {
     NUMBER_STREAM numbers(ElementText(element));
     int read = 0;
@@ -32,7 +32,7 @@ int ReadNumbers(daeElement* element, float* values, int count)
 
 } // namespace
 
-void ReadNodeMatrix(daeElement* matrixElement, bool convert, MATRIX4* destination)
+void ReadNodeMatrix(ELEMENT matrixElement, bool convert, MATRIX4* destination)
 {
     NUMBER_STREAM numbers(ElementText(matrixElement));
     ParseMatrixText(numbers, convert, destination);
@@ -58,7 +58,7 @@ void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
     *destination = product;
 }
 
-void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, VECTOR3* translation)
+void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECTOR3* translation)
 {
     MATRIXSTACK* stack = g_ImportContext.matrixStack;
     bool pushed = stack && stack->HasRoom();
@@ -79,7 +79,7 @@ void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, 
         Multiply(&product, top, &u);
         *top = product;
     }
-    for (daeElement* child : ChildElements(node))
+    for (ELEMENT child : ChildElements(node))
     {
         if (ElementIs(child, "translate"))
         {
@@ -110,9 +110,9 @@ void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, 
     }
 }
 
-void ReadNodeTransform(daeElement* node, bool convert, MATRIX4* destination)
+void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination)
 {
-    daeElement* matrix = ChildElement(node, "matrix");
+    ELEMENT matrix = ChildElement(node, "matrix");
     if (matrix)
     {
         ReadNodeMatrix(matrix, convert, destination);

@@ -3,13 +3,13 @@
 // frame by U, the 90-degree Rotate about +X, which maps (x, y, z) to (x, z, -y).
 #pragma once
 
-#include <dae.h>
+#include "import/element.h"
 
-#include "import/dom.h"
+#include "import/element.h"
 #include "math/matrix.h"
 
 // Parses the element's text with ParseMatrixText.
-void ReadNodeMatrix(daeElement* matrixElement, bool convert, MATRIX4* destination);
+void ReadNodeMatrix(ELEMENT matrixElement, bool convert, MATRIX4* destination);
 // Reads 16 numbers written row by row into the column-major destination (the k-th number goes to index
 // (k % 4) * 4 + k / 4); numbers missing from the stream leave their elements as they were. When convert is set
 // and the document is Z-up, destination becomes U * destination.
@@ -18,6 +18,6 @@ void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
 // document order, into destination, preceded by U when convert is set and the document is Z-up. translation
 // receives the values of the last `translate` as written ((0, 0, 0) without one). Missing numbers: a translate
 // reads them as 0, a scale as 1, and a rotate without its four numbers is ignored.
-void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, VECTOR3* translation);
+void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECTOR3* translation);
 // The node matrix of an imported model: its first `matrix` child when it has one, else the composed transform.
-void ReadNodeTransform(daeElement* node, bool convert, MATRIX4* destination);
+void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "scene/scene.h"
@@ -152,7 +152,9 @@ TEST(ImportGeometry, EachTrianglesElementIsOneSubmesh)
     EXPECT_EQ(first->material, nullptr);
 }
 
-TEST(ImportGeometry, IndexListsThatDoNotFitTheMeshLoseOnlyTheirBadTriangles)
+// A triangle naming a vertex the mesh does not have is left out on its own; a number that is not an unsigned
+// 16-bit integer ends the whole list there (the triangle it starts or belongs to is not kept either).
+TEST(ImportGeometry, IndexListsKeepTheirFittingTrianglesUpToTheFirstNumberThatIsNoIndex)
 {
     struct CASE
     {
@@ -165,9 +167,13 @@ TEST(ImportGeometry, IndexListsThatDoNotFitTheMeshLoseOnlyTheirBadTriangles)
     const CASE cases[] = {
         {"in range", 2, "0 1 2 5 6 7", {0, 1, 2, 5, 6, 7}},
         {"index at the vertex count", 3, "0 1 2 0 8 1 3 4 5", {0, 1, 2, 3, 4, 5}},
-        {"index beyond 16 bits", 2, "70000 1 2 3 4 5", {3, 4, 5}},
-        {"index 65536", 2, "65536 1 2 3 4 5", {3, 4, 5}},
-        {"negative index", 2, "0 -1 2 3 4 5", {3, 4, 5}},
+        {"index beyond 16 bits", 3, "0 1 2 70000 1 2 3 4 5", {0, 1, 2}},
+        {"index 65536", 2, "65536 1 2 3 4 5", {}},
+        {"negative index", 3, "5 6 7 0 -1 2 3 4 5", {5, 6, 7}},
+        {"fraction", 3, "0 1 2 3 4.5 5 5 6 7", {0, 1, 2}},
+        {"sign", 2, "0 1 2 +3 4 5", {0, 1, 2}},
+        {"letters after digits", 2, "0 1 2 3x 4 5", {0, 1, 2}},
+        {"index beyond the mesh, then a bad number", 3, "0 9 1 2 3 4 oops 5 6", {2, 3, 4}},
         {"count beyond the list", 5, "0 1 2 3 4 5", {0, 1, 2, 3, 4, 5}},
         {"incomplete last triangle", 3, "0 1 2 3 4 5 6", {0, 1, 2, 3, 4, 5}},
         {"list longer than count", 1, "0 1 2 3 4 5", {0, 1, 2}},

@@ -49,7 +49,9 @@ inline std::string ImportFailureReason()
     switch (context.lastFailure)
     {
     case kImportUnreadable:
-        return "unreadable: the file cannot be opened or parsed as COLLADA";
+        return "unreadable: " +
+               (context.failureDetail.empty() ? std::string("the file cannot be opened or parsed as COLLADA")
+                                              : context.failureDetail);
     case kImportNoUpAxis:
         return "no up axis: asset/up_axis is missing";
     case kImportXUp:

@@ -1,0 +1,256 @@
+// The element operations every reader shares and the number readers of the scene import (see element.h).
+// Numbers are read straight from the document's text: no locale, no copy of the text.
+#include "import/element.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t SkipSpaceFrom(std::string_view text, size_t at)
+{
+    while (at < text.size() && IsSpace(text[at]))
+    {
+        ++at;
+    }
+    return at;
+}
+
+// Reads an optional sign and digits from text[*pos]; the value saturates at the long long range. Returns false,
+// with *pos unchanged, when no digit follows the sign.
+bool ScanInteger(std::string_view text, size_t* pos, long long& value)
+{
+    size_t at = *pos;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at >= text.size() || !IsDigit(text[at]))
+    {
+        return false;
+    }
+    long long magnitude = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+    {
+        int digit = text[at] - '0';
+        magnitude = magnitude > (LLONG_MAX - digit) / 10 ? LLONG_MAX : magnitude * 10 + digit;
+    }
+    value = negative ? -magnitude : magnitude;
+    *pos = at;
+    return true;
+}
+
+// Reads a decimal number at text[*pos] (optional sign, fraction, exponent; "inf" and "nan" as the C library
+// reads them), rounded to the nearest float. Returns false, with *pos unchanged, when no number starts there.
+bool ScanFloat(std::string_view text, size_t* pos, float& value)
+{
+    const char* begin = text.data() + *pos;
+    const char* end = text.data() + text.size();
+    const char* first = begin;
+    // The conversion takes a minus sign only; a plus sign is allowed before the number as in C.
+    if (first != end && *first == '+')
+    {
+        ++first;
+        if (first != end && (*first == '+' || *first == '-'))
+        {
+            return false;
+        }
+    }
+    float read = 0.0f;
+    std::from_chars_result result = std::from_chars(first, end, read, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Beyond the float range, or below its smallest step: the C library's answer (infinity, or the value
+        // rounded towards zero) is the one the documents' numbers have always had. Rare, so the copy is fine.
+        const std::string token(begin, result.ptr);
+        read = std::strtof(token.c_str(), nullptr);
+    }
+    else if (result.ec != std::errc())
+    {
+        return false;
+    }
+    value = read;
+    *pos += static_cast<size_t>(result.ptr - begin);
+    return true;
+}
+
+int ClampToInt(long long value)
+{
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+} // namespace
+
+bool ElementIs(ELEMENT element, const char* name)
+{
+    return element && ElementName(element) == name;
+}
+
+ELEMENT ChildElement(ELEMENT element, const char* name)
+{
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        if (ElementName(child) == name)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+ELEMENT DescendantElement(ELEMENT element, const char* name)
+{
+    if (!element)
+    {
+        return nullptr;
+    }
+    // Elements are tested as they join the queue, which holds them in breadth-first order; the queue's storage is
+    // kept between calls since the import searches constantly.
+    static std::vector<ELEMENT> queue;
+    queue.clear();
+    queue.push_back(element);
+    const std::string_view wanted(name);
+    for (size_t head = 0; head < queue.size(); ++head)
+    {
+        for (ELEMENT child = FirstChildElement(queue[head]); child; child = NextSiblingElement(child))
+        {
+            if (ElementName(child) == wanted)
+            {
+                return child;
+            }
+            queue.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<ELEMENT> ChildElements(ELEMENT element)
+{
+    std::vector<ELEMENT> children;
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        children.push_back(child);
+    }
+    return children;
+}
+
+int ParseDecimalInt(std::string_view text)
+{
+    size_t pos = SkipSpaceFrom(text, 0);
+    long long value = 0;
+    ScanInteger(text, &pos, value);
+    return ClampToInt(value);
+}
+
+int ReadIntAttribute(ELEMENT element, const char* name)
+{
+    return ParseDecimalInt(ElementAttribute(element, name));
+}
+
+float ParseDecimalFloat(std::string_view text)
+{
+    size_t pos = SkipSpaceFrom(text, 0);
+    float value = 0.0f;
+    ScanFloat(text, &pos, value);
+    return value;
+}
+
+float ReadElementFloat(ELEMENT element)
+{
+    return ParseDecimalFloat(ElementText(element));
+}
+
+void NUMBER_STREAM::SkipSpace()
+{
+    cursor = SkipSpaceFrom(text, cursor);
+}
+
+bool NUMBER_STREAM::ReadFloat(float& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    failed = !ScanFloat(text, &cursor, value);
+    return !failed;
+}
+
+bool NUMBER_STREAM::ReadInteger(long long& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    failed = !ScanInteger(text, &cursor, value);
+    return !failed;
+}
+
+bool NUMBER_STREAM::ReadInt(int& value)
+{
+    long long read = 0;
+    if (!ReadInteger(read))
+    {
+        return false;
+    }
+    value = ClampToInt(read);
+    return true;
+}
+
+bool NUMBER_STREAM::ReadIndex(uint16_t& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    size_t at = cursor;
+    unsigned read = 0;
+    while (at < text.size() && IsDigit(text[at]) && read <= 65535)
+    {
+        read = read * 10 + unsigned(text[at] - '0');
+        ++at;
+    }
+    const bool tokenEnds = at == text.size() || IsSpace(text[at]);
+    if (at == cursor || read > 65535 || !tokenEnds)
+    {
+        failed = true;
+        return false;
+    }
+    value = static_cast<uint16_t>(read);
+    cursor = at;
+    return true;
+}
+
+size_t NUMBER_STREAM::CountTokens() const
+{
+    if (failed)
+    {
+        return 0;
+    }
+    size_t tokens = 0;
+    bool inToken = false;
+    for (size_t i = cursor; i < text.size(); ++i)
+    {
+        const bool space = IsSpace(text[i]);
+        tokens += !space && !inToken;
+        inToken = !space;
+    }
+    return tokens;
+}
