@@ -1,11 +1,14 @@
 // Document loading and scene traversal of the COLLADA import (see document.h).
 #include "import/document.h"
 
+#include <chrono>
+
 #include "animation/animation_import.h"
 #include "animation/skin_import.h"
 #include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/lights.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
@@ -13,6 +16,13 @@
 #include "scene/scene.h"
 
 IMPORT_CONTEXT g_ImportContext;
+IMPORT_OPTIONS g_ImportOptions;
+IMPORT_REPORT g_ImportReport;
+
+void ReportSkipped(std::string what, std::string reason)
+{
+    g_ImportReport.skipped.push_back({std::move(what), std::move(reason)});
+}
 
 namespace
 {
@@ -50,6 +60,29 @@ bool IsInside(ELEMENT element, ELEMENT ancestor)
     return false;
 }
 
+// Splits the time of a load after its open into building and upload (import_context.h, IMPORT_TIMING).
+class LOAD_CLOCK
+{
+public:
+    LOAD_CLOCK() : start(std::chrono::steady_clock::now())
+    {
+        const OPEN_TIMING open = LastOpenTiming();
+        g_ImportContext.timing = {open.readMs, open.parseMs, 0.0, 0.0};
+    }
+    void BuildDone() { g_ImportContext.timing.buildMs = Lap(); }
+    void UploadDone() { g_ImportContext.timing.uploadMs = Lap(); }
+
+private:
+    double Lap()
+    {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - start).count();
+        start = now;
+        return ms;
+    }
+    std::chrono::steady_clock::time_point start;
+};
+
 std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
@@ -62,6 +95,7 @@ bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
     context.failureDetail.clear();
+    g_ImportReport = IMPORT_REPORT();
     ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)
     {
@@ -140,12 +174,15 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
         return false;
     }
     LOAD_STACK stack;
+    LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
     if (g_ImportContext.libraryAnimations)
     {
         ImportAnimations(root);
     }
+    clock.BuildDone();
     UploadMeshes(root);
+    clock.UploadDone();
     return true;
 }
 
@@ -161,10 +198,13 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
         return false;
     }
     LOAD_STACK stack;
+    LOAD_CLOCK clock;
     MODEL3D* mapRoot = scene->AddModel(&scene->models);
     mapRoot->SetName("Map root");
     ImportNodeChildren(g_ImportContext.visualScene, mapRoot, true);
+    clock.BuildDone();
     UploadMeshes(mapRoot);
+    clock.UploadDone();
     ImportLights(g_ImportContext.visualScene, scene);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <dae/daeUtils.h>
 #include <libxml/parser.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -91,8 +92,17 @@ bool IsWellFormedXml(const std::string& path)
 
 } // namespace
 
+// The DOM reads and parses in one call: all of it counts as parsing.
+OPEN_TIMING g_OpenTiming;
+
+OPEN_TIMING LastOpenTiming()
+{
+    return g_OpenTiming;
+}
+
 ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     g_Texts.clear();
     g_Root = nullptr;
     g_Siblings = SIBLING_CURSOR();
@@ -111,6 +121,8 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
         *why = "not a COLLADA document the DOM can read";
     }
     g_Root = root;
+    g_OpenTiming.readMs = 0.0;
+    g_OpenTiming.parseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return Handle(root);
 }
 

@@ -26,6 +26,15 @@ constexpr int kMaxElementDepth = 1024;
 // nested deeper than kMaxElementDepth or has no COLLADA root element.
 ELEMENT OpenColladaFile(const std::string& path, std::string* why);
 
+// Wall-clock milliseconds the last OpenColladaFile spent reading the file into memory and parsing it (with the
+// checks and the id index), for tools that report where a load's time goes.
+struct OPEN_TIMING
+{
+    double readMs = 0.0;
+    double parseMs = 0.0;
+};
+OPEN_TIMING LastOpenTiming();
+
 // The element's name ("node", "float_array", ...); empty for a null element.
 std::string_view ElementName(ELEMENT element);
 // The enclosing element; null for the root and for a null element.

@@ -19,27 +19,38 @@ enum IMPORT_FAILURE : int
     kImportNoVisualScene,  // no visual_scene below library_visual_scenes
 };
 
+// Where the last load's wall-clock time went, in milliseconds: reading the file, parsing it, building the engine's
+// objects (walk, geometry, materials with their images, skins, animations), and the GL upload.
+struct IMPORT_TIMING
+{
+    double readMs = 0.0;
+    double parseMs = 0.0;
+    double buildMs = 0.0;
+    double uploadMs = 0.0;
+};
+
 struct IMPORT_CONTEXT
 {
-    ELEMENT root = nullptr;                // COLLADA element of the document opened last
-    ELEMENT libraryVisualScenes = nullptr; // first of each library element, breadth-first (required)
-    ELEMENT libraryGeometries = nullptr;   // required
-    ELEMENT libraryEffects = nullptr;      // required
-    ELEMENT libraryMaterials = nullptr;    // required
-    ELEMENT libraryImages = nullptr;       // optional
-    ELEMENT libraryControllers = nullptr;  // optional, recorded only
-    ELEMENT libraryAnimations = nullptr;   // optional; its presence runs the animation import
-    ELEMENT libraryLights = nullptr;       // optional, recorded only
-    ELEMENT libraryCameras = nullptr;      // optional, recorded only
-    ELEMENT visualScene = nullptr;         // first visual_scene below libraryVisualScenes
-    ELEMENT jointNameArray = nullptr;      // joint Name_array recorded by the skin controller import for the
-                                               // animation import; cleared when a document is opened
-    bool upAxisZ = false;                      // the document is Z-up (its top-level nodes are turned to Y-up)
-    std::string baseDirectory;                 // directory of the document's path, ending in a separator; image
-                                               // files are resolved against it
-    MATRIXSTACK* matrixStack = nullptr;        // 64 slots of scratch space, owned, alive only while a load runs
-    IMPORT_FAILURE lastFailure = kImportOk;    // set by OpenDocument and the load operations on every outcome
-    std::string failureDetail;                 // the reader's plain words for kImportUnreadable, else empty
+    ELEMENT root = nullptr;                 // COLLADA element of the document opened last
+    ELEMENT libraryVisualScenes = nullptr;  // first of each library element, breadth-first (required)
+    ELEMENT libraryGeometries = nullptr;    // required
+    ELEMENT libraryEffects = nullptr;       // required
+    ELEMENT libraryMaterials = nullptr;     // required
+    ELEMENT libraryImages = nullptr;        // optional
+    ELEMENT libraryControllers = nullptr;   // optional, recorded only
+    ELEMENT libraryAnimations = nullptr;    // optional; its presence runs the animation import
+    ELEMENT libraryLights = nullptr;        // optional, recorded only
+    ELEMENT libraryCameras = nullptr;       // optional, recorded only
+    ELEMENT visualScene = nullptr;          // first visual_scene below libraryVisualScenes
+    ELEMENT jointNameArray = nullptr;       // joint Name_array recorded by the skin controller import for the
+                                            // animation import; cleared when a document is opened
+    bool upAxisZ = false;                   // the document is Z-up (its top-level nodes are turned to Y-up)
+    std::string baseDirectory;              // directory of the document's path, ending in a separator; image
+                                            // files are resolved against it
+    MATRIXSTACK* matrixStack = nullptr;     // 64 slots of scratch space, owned, alive only while a load runs
+    IMPORT_FAILURE lastFailure = kImportOk; // set by OpenDocument and the load operations on every outcome
+    std::string failureDetail;              // the reader's plain words for kImportUnreadable, else empty
+    IMPORT_TIMING timing;                   // of the last load operation, for tools
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,12 @@ struct OPEN_DOCUMENT
 };
 
 std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
+OPEN_TIMING g_OpenTiming;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 pugi::xml_node Node(ELEMENT element)
 {
@@ -116,15 +123,24 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
 
 } // namespace
 
+OPEN_TIMING LastOpenTiming()
+{
+    return g_OpenTiming;
+}
+
 ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     g_OpenDocument.reset();
+    g_OpenTiming = OPEN_TIMING();
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::unique_ptr<OPEN_DOCUMENT> document(new OPEN_DOCUMENT);
     size_t size = 0;
     if (!ReadFile(path, document.get(), &size, why))
     {
         return nullptr;
     }
+    g_OpenTiming.readMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
     // Character data is kept inside its element (parse_embed_pcdata), which spares a node per text. The encoding
     // is detected from a byte-order mark or the first bytes, so UTF-16 documents are converted to UTF-8.
     const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
@@ -147,6 +163,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
         return nullptr;
     }
     g_OpenDocument = std::move(document);
+    g_OpenTiming.parseMs = MillisecondsSince(start);
     return Handle(root);
 }
 

@@ -1,8 +1,15 @@
-// tarn-info FILE.dae: loads one COLLADA document through the engine's import, exactly as the demo's loads do
-// but from the file named on the command line, and prints what the engine built from it: the model tree with
-// node matrices, meshes, materials, lights, armatures and animations. A refused document exits with status 1
-// and one line saying which check refused it; usage errors and a missing GL context exit with status 2.
+// tarn-info [--digest] [--time] FILE.dae: loads one COLLADA document through the engine's import, exactly as the
+// demo's loads do but from the file named on the command line, and prints what the engine built from it: the
+// model tree with node matrices, meshes, materials, lights, armatures and animations. --digest adds a checksum of
+// every array the import filled (vertices, bind pose, indices, joints, animation frames), so that two builds can
+// be compared byte for byte; --time adds where the load's time went and the process's peak memory. A refused
+// document exits with status 1 and one line saying which check refused it; usage errors and a missing GL
+// context exit with status 2.
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "animation/animation.h"
@@ -13,6 +20,51 @@
 
 namespace
 {
+
+bool g_PrintDigests = false; // --digest
+
+// FNV-1a over raw bytes: enough to tell whether two imports filled an array identically.
+uint64_t Digest(const void* data, size_t bytes, uint64_t hash = 1469598103934665603ull)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+unsigned long long DigestOfJoints(const ARMATURE* armature)
+{
+    uint64_t hash = Digest(nullptr, 0);
+    for (int j = 0; j < armature->jointCount; ++j)
+    {
+        const ARMATURE_JOINT* joint = armature->array_total_joints[j];
+        if (!joint)
+        {
+            hash = Digest("-", 1, hash);
+            continue;
+        }
+        const int parent = joint->parent ? joint->parent->index : -2;
+        hash = Digest(joint->name.data(), joint->name.size() + 1, hash);
+        hash = Digest(&joint->index, sizeof(joint->index), hash);
+        hash = Digest(&parent, sizeof(parent), hash);
+        hash = Digest(&joint->bindMatrix, sizeof(MATRIX4), hash);
+        hash = Digest(&joint->inverseBindMatrix, sizeof(MATRIX4), hash);
+    }
+    return hash;
+}
+
+unsigned long long DigestOfFrames(const ANIMATION* animation)
+{
+    uint64_t hash = Digest(nullptr, 0);
+    for (int f = 0; f < animation->frameCount; ++f)
+    {
+        const ANIMATION_FRAME& frame = animation->frames[f];
+        hash = Digest(frame.matrices, sizeof(MATRIX4) * size_t(frame.matrixCount), hash);
+    }
+    return hash;
+}
 
 const char* OrNone(const char* text)
 {
@@ -116,21 +168,41 @@ void PrintModel(const MODEL3D* model, int depth)
     {
         printf("%s  mesh: %d vertices, %d triangles, %d submeshes%s\n", indent.c_str(), mesh->vertices.count,
                TriangleCount(mesh), mesh->parts.count, mesh->skinned ? ", skinned" : "");
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: vertices %016llx, bind pose %016llx\n", indent.c_str(),
+                   (unsigned long long)Digest(mesh->vertices.data, sizeof(VERTEX) * size_t(mesh->vertices.count)),
+                   (unsigned long long)Digest(mesh->bindPoseVertices.data,
+                                              sizeof(VERTEX) * size_t(mesh->bindPoseVertices.count)));
+        }
         int index = 0;
         for (const SUBMESH* part = mesh->parts.first; part; part = part->next, ++index)
         {
             printf("%s  submesh %d: %d triangles\n", indent.c_str(), index, part->indices.count / 3);
+            if (g_PrintDigests)
+            {
+                printf("%s  digest: indices %016llx\n", indent.c_str(),
+                       (unsigned long long)Digest(part->indices.Indices(), 2 * size_t(part->indices.count)));
+            }
             PrintMaterial(part->material, indent + "  ");
         }
     }
     if (model->armature)
     {
         PrintArmature(model->armature, indent);
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: joints %016llx\n", indent.c_str(), DigestOfJoints(model->armature));
+        }
     }
     if (const ANIMATION* animation = model->animation)
     {
         printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(), animation->frameCount,
                animation->matricesPerFrame, animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: frames %016llx\n", indent.c_str(), DigestOfFrames(animation));
+        }
     }
     for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
@@ -202,12 +274,33 @@ void Count(const MODEL3D* model, TOTALS* totals)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    bool printTiming = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
     {
-        fprintf(stderr, "usage: tarn-info FILE.dae\n");
+        if (std::strcmp(argv[i], "--digest") == 0)
+        {
+            g_PrintDigests = true;
+        }
+        else if (std::strcmp(argv[i], "--time") == 0)
+        {
+            printTiming = true;
+        }
+        else if (path.empty() && argv[i][0] != '-')
+        {
+            path = argv[i];
+        }
+        else
+        {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty())
+    {
+        fprintf(stderr, "usage: tarn-info [--digest] [--time] FILE.dae\n");
         return 2;
     }
-    const std::string path = argv[1];
     if (!OpenHiddenGlWindow())
     {
         fprintf(stderr, "tarn-info: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
@@ -231,5 +324,14 @@ int main(int argc, char** argv)
     printf("model tree:\n");
     PrintModel(root, 1);
     PrintLights(scene);
+    if (printTiming)
+    {
+        const IMPORT_TIMING& t = g_ImportContext.timing;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        printf("load time: %.2f ms (read %.2f, parse %.2f, build %.2f, upload %.2f)\n",
+               t.readMs + t.parseMs + t.buildMs + t.uploadMs, t.readMs, t.parseMs, t.buildMs, t.uploadMs);
+        printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    }
     return 0;
 }
