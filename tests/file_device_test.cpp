@@ -1,6 +1,7 @@
 // The two file devices: which open modes each accepts, what lastError records, and short reads and writes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,6 +117,44 @@ TEST_F(FileDeviceTest, ShortReadReturnsTheBytesThereAreAndWritesOnReadHandlesDoN
         device->Close(handle);
     }
     EXPECT_EQ(FileSize(path), 2);
+    EXPECT_EQ(rom.lastError, 0);
+    EXPECT_EQ(disk.lastError, 0);
+}
+
+TEST_F(FileDeviceTest, NegativeSizesReadAndWriteNothing)
+{
+    const std::vector<uint8_t> contents(32, 0xAA);
+    const std::string path = WriteFile("data.bin", contents);
+    HAL::DEVICE_ROM rom;
+    HAL::DEVICE_DISK disk;
+    for (HAL::FILEDEVICE* device : {static_cast<HAL::FILEDEVICE*>(&rom), static_cast<HAL::FILEDEVICE*>(&disk)})
+    {
+        for (int size : {-1, -4, INT_MIN})
+        {
+            SCOPED_TRACE(size);
+            // Only the first 4 bytes are the caller's buffer; the rest shows whether anything was written.
+            std::vector<uint8_t> buffer(64, 0x11);
+            void* handle = device->Open(path.c_str(), HAL::kOpenRead);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(device->Read(buffer.data(), size, handle), 0);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x11));
+            // The file position did not move either.
+            EXPECT_EQ(device->Read(buffer.data(), 4, handle), 4);
+            EXPECT_EQ(buffer[0], 0xAA);
+            device->Close(handle);
+        }
+    }
+    for (int size : {-1, INT_MIN})
+    {
+        SCOPED_TRACE(size);
+        const std::string written = Path("written.bin");
+        void* handle = disk.Open(written.c_str(), HAL::kOpenWrite);
+        ASSERT_NE(handle, nullptr);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        EXPECT_EQ(disk.Write(bytes, size, handle), 0);
+        disk.Close(handle);
+        EXPECT_EQ(FileSize(written), 0);
+    }
     EXPECT_EQ(rom.lastError, 0);
     EXPECT_EQ(disk.lastError, 0);
 }
