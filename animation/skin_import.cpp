@@ -385,9 +385,27 @@ void ImportSkinWeights(ELEMENT instanceController, MODEL3D* model)
     NUMBER_STREAM v(ElementText(ChildElement(vertexWeights, "v")));
     VERTEX* vertices = model->mesh->vertices.Vertices();
     std::vector<INFLUENCE> influences;
-    for (int32_t i = 0; i < model->mesh->vertices.count; ++i)
+    const std::vector<int32_t>& positions = model->mesh->vertexPositions;
+    if (positions.empty())
+    {
+        for (int32_t i = 0; i < model->mesh->vertices.count; ++i)
+        {
+            ReadInfluences(vcount, v, weights, armature, &influences);
+            WriteInfluences(&influences, &vertices[i]);
+        }
+        return;
+    }
+    // A de-indexed mesh: the influences are listed per position, and every vertex made from a position takes them.
+    std::vector<VERTEX> byPosition(size_t(*std::max_element(positions.begin(), positions.end())) + 1);
+    for (VERTEX& position : byPosition)
     {
         ReadInfluences(vcount, v, weights, armature, &influences);
-        WriteInfluences(&influences, &vertices[i]);
+        WriteInfluences(&influences, &position);
+    }
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const VERTEX& from = byPosition[size_t(positions[i])];
+        std::memcpy(vertices[i].jointIndices, from.jointIndices, sizeof(from.jointIndices));
+        std::memcpy(vertices[i].jointWeights, from.jointWeights, sizeof(from.jointWeights));
     }
 }

@@ -35,5 +35,6 @@ void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent,
 // Reads the inverse bind matrices into the joints and writes jointIndices and jointWeights of every vertex of
 // the model's mesh: its (at most four) strongest usable influences, strongest first, not renormalised. An
 // influence naming no joint of the table, or a weight the skin does not have, is not usable; a vertex left
-// without influence weight gets joint 0 with weight 1.
+// without influence weight gets joint 0 with weight 1. The influences are listed per position: a de-indexed mesh
+// (MESH::vertexPositions) gives every vertex those of the position it was made from.
 void ImportSkinWeights(ELEMENT instanceController, MODEL3D* model);

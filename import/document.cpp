@@ -247,9 +247,7 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
 
 bool IsImportableGeometry(ELEMENT instance)
 {
-    ELEMENT geometry = ResolveUrl(instance);
-    ELEMENT triangles = DescendantElement(geometry, "triangles");
-    return triangles && ReadIntAttribute(triangles, "count") != 0;
+    return CanImportGeometry(ResolveUrl(instance));
 }
 
 void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node)

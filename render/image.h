@@ -24,7 +24,7 @@ struct IMAGE
 };
 
 // Frees the image's pixels and clears it, then decodes the file at path into it by the extension that starts
-// at the first '.' of the path (".png", ".tga" or ".bmp", in any letter case). Any failure, whatever the
+// at the last '.' of the file name (".png", ".tga" or ".bmp", in any letter case). Any failure, whatever the
 // decoder, leaves the image empty: no pixels, width and height 0. Nothing is reported.
 void LoadImage(IMAGE* image, const char* path);
 

@@ -273,26 +273,25 @@ TEST(ImageTest, ExtensionPicksTheDecoderInAnyLetterCase)
     fixtures::WriteFile("b.Tga", fixtures::MakeTga({}, &tga));
     fixtures::WriteFile("c.BMP", fixtures::MakeBmp({}, &bmp));
     std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("dir.v2");
     fixtures::WriteFile("sub/d.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("duckCM.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("dir.v2/tex.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("dir.v2/e.tga", fixtures::MakeTga({}, &tga));
+    // The extension is the file name's last '.': dots of "./", of directory names and earlier in the name do not
+    // count.
     const struct
     {
         const char* path;
         const EXPECTED_IMAGE* expected;
-    } cases[] = {{"a.PNG", &png}, {"b.Tga", &tga}, {"c.BMP", &bmp}, {"sub/d.png", &png}, {"./sub/d.png", nullptr}};
+    } cases[] = {{"a.PNG", &png},       {"b.Tga", &tga},        {"c.BMP", &bmp},          {"sub/d.png", &png},
+                 {"./sub/d.png", &png}, {"./duckCM.png", &png}, {"dir.v2/tex.png", &png}, {"./dir.v2/e.tga", &tga}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.path);
         IMAGE image;
         LoadImage(&image, c.path);
-        if (c.expected != nullptr)
-        {
-            ExpectDecodedAs(image, *c.expected);
-        }
-        else
-        {
-            // The extension starts at the first '.', here the one of "./".
-            ExpectEmpty(image);
-        }
+        ExpectDecodedAs(image, *c.expected);
     }
 }
 
@@ -303,14 +302,14 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
     const std::vector<uint8_t> png = fixtures::MakePng(Png(PNG_COLOR_TYPE_RGB, 8), &unused);
     const std::vector<uint8_t> bmp = fixtures::MakeBmp({}, &unused);
     std::filesystem::create_directory("dir.v2");
-    fixtures::WriteFile("dir.v2/e.png", png);
+    fixtures::WriteFile("dir.v2/noextension", png);
     fixtures::WriteFile("noextension", png);
     fixtures::WriteFile("f.jpg", png);
     fixtures::WriteFile("g.png.bak", png);
     fixtures::WriteFile("i.png", bmp); // no PNG signature
     fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
-    const char* paths[] = {"dir.v2/e.png", "noextension", "f.jpg",       "g.png.bak",  "i.png",
-                           "j.tga",        "missing.png", "missing.tga", "missing.bmp"};
+    const char* paths[] = {"dir.v2/noextension", "noextension", "f.jpg",      "g.png.bak", "i.png", "j.tga",
+                           "missing.png",        "missing.tga", "missing.bmp"};
     for (const char* path : paths)
     {
         SCOPED_TRACE(path);

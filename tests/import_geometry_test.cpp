@@ -1,5 +1,6 @@
-// Geometry import: sources recognised by id, the vertex fields each one fills (and the zeros of fields nobody
-// fills), one submesh per triangles element, and index lists that do not fit their mesh.
+// Geometry import of documents with one index per corner: sources recognised by id, the vertex fields each one
+// fills (and the zeros of fields nobody fills), one submesh per triangles element, and index lists that do not
+// fit their mesh. Several offsets: import_geometry_offsets_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,11 +78,12 @@ TEST(ImportGeometry, SourcesAreRecognisedById)
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ(v[i].position[3], 1.0f) << i;
-        // The normal source came before the positions and is not read; nothing else fills the normals, joint
-        // fields or reserved bytes, which are zero.
-        for (float n : v[i].normal)
+        // The normal source came before the positions and is not read: the mesh has no normals, and gets smooth
+        // ones from its triangle (+z for its corners 0, 1, 2; zero for the vertices no triangle uses). Nothing
+        // fills the joint fields or reserved bytes, which are zero.
+        for (int a = 0; a < 3; ++a)
         {
-            EXPECT_EQ(n, 0.0f) << i;
+            EXPECT_EQ(v[i].normal[a], i < 3 && a == 2 ? 1.0f : 0.0f) << i;
         }
         for (int k = 0; k < 4; ++k)
         {
@@ -175,7 +177,6 @@ TEST(ImportGeometry, IndexListsKeepTheirFittingTrianglesUpToTheFirstNumberThatIs
         {"incomplete last triangle", 3, "0 1 2 3 4 5 6", {0, 1, 2, 3, 4, 5}},
         {"list longer than count", 1, "0 1 2 3 4 5", {0, 1, 2}},
         {"huge count", 2147483647, "7 6 5", {7, 6, 5}},
-        {"several offsets read as one stream", 2, "0 0 1 1 2 2 3 3 4 4 5 5", {0, 0, 1, 1, 2, 2}},
     };
     for (const CASE& c : cases)
     {

@@ -117,10 +117,10 @@ TEST_F(TextureTest, PathComposition)
         int refCount; // after this request
     } cases[] = {
         {"./comp.tga", "dir/", "dir/comp.tga", true, 1},
-        {"comp.tga", "dir/", "dir/comp.tga", true, 2},              // the same file once "./" is dropped
-        {"comp.tga", nullptr, "comp.tga", true, 1},                 // no directory: the name alone
-        {"./comp.tga", nullptr, "./comp.tga", false, 1},            // kept whole, and its first '.' hides the extension
-        {"sub/./comp.tga", "dir/", "dir/sub/./comp.tga", false, 1}, // only a leading "./" is dropped
+        {"comp.tga", "dir/", "dir/comp.tga", true, 2},             // the same file once "./" is dropped
+        {"comp.tga", nullptr, "comp.tga", true, 1},                // no directory: the name alone
+        {"./comp.tga", nullptr, "./comp.tga", true, 1},            // kept whole; the extension is the file name's
+        {"sub/./comp.tga", "dir/", "dir/sub/./comp.tga", true, 1}, // only a leading "./" is dropped
         {"sub/comp.tga", "dir/", "dir/sub/comp.tga", true, 1},
         {"comp.tga", "dir", "dircomp.tga", false, 1}, // no separator is added
     };
