@@ -342,8 +342,9 @@ bool OpenDocument(const std::string& path)
     context.libraryGeometries = DescendantElement(root, "library_geometries");
     context.libraryEffects = DescendantElement(root, "library_effects");
     context.libraryMaterials = DescendantElement(root, "library_materials");
-    if (!context.libraryVisualScenes || !context.libraryGeometries || !context.libraryEffects ||
-        !context.libraryMaterials)
+    // The extended import also opens documents without geometry, effects or materials (lights or cameras only).
+    const bool librariesPresent = context.libraryGeometries && context.libraryEffects && context.libraryMaterials;
+    if (!context.libraryVisualScenes || (!librariesPresent && !g_ImportOptions.extended))
     {
         context.lastFailure = kImportMissingLibrary;
         return false;
