@@ -257,6 +257,10 @@ void ReportNodeNotImported(ELEMENT node)
     {
         ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
     }
+    else if (!g_ImportOptions.extended && DescendantElement(node, "instance_node"))
+    {
+        ReportSkipped(NodeLabel(node), "holds an instance_node, which is not followed (--extended follows it)");
+    }
 }
 
 } // namespace
