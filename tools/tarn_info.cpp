@@ -357,8 +357,9 @@ void PrintSummary(const SCENE* scene, const MODEL3D* root)
     }
     else
     {
-        printf(" bounds=%.7g,%.7g,%.7g,%.7g,%.7g,%.7g", measure.low[0], measure.low[1], measure.low[2], measure.high[0],
-               measure.high[1], measure.high[2]);
+        // Adding 0 turns a negative zero, which says nothing about the document, into 0.
+        printf(" bounds=%.7g,%.7g,%.7g,%.7g,%.7g,%.7g", measure.low[0] + 0.0, measure.low[1] + 0.0,
+               measure.low[2] + 0.0, measure.high[0] + 0.0, measure.high[1] + 0.0, measure.high[2] + 0.0);
     }
     printf(" area=%.7g\n", measure.area);
 }
