@@ -17,7 +17,8 @@ constexpr const char* kLightsFile = "data/PruebaLuces.DAE";
 
 // Opens the document at path (re-reading it when it is already open) and fills g_ImportContext. False when the
 // file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
-// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure.
+// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure. The extended
+// import (g_ImportOptions.extended) opens X-up documents and needs only library_visual_scenes.
 bool OpenDocument(const std::string& path);
 // Reads kModelFile into root: its nodes become descendants of root.
 bool LoadModelFile(MODEL3D* root);

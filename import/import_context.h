@@ -45,6 +45,7 @@ struct IMPORT_CONTEXT
     ELEMENT jointNameArray = nullptr;       // joint Name_array recorded by the skin controller import for the
                                             // animation import; cleared when a document is opened
     bool upAxisZ = false;                   // the document is Z-up (its top-level nodes are turned to Y-up)
+    bool upAxisX = false;                   // the document is X-up; only the extended import opens (and turns) it
     std::string baseDirectory;              // directory of the document's path, ending in a separator; image
                                             // files are resolved against it
     MATRIXSTACK* matrixStack = nullptr;     // 64 slots of scratch space, owned, alive only while a load runs

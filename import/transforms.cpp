@@ -2,20 +2,28 @@
 #include "import/transforms.h"
 
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "math/matrix_stack.h"
 
 namespace
 {
 
+// The document's turn into the engine's frame: for Z-up, 90 degrees about +X; for X-up (extended import only),
+// -90 degrees about +Z, which carries the document's +X (its up) onto +Y and its +Y onto -X.
 void SetUpAxisRotation(MATRIX4* m)
 {
     SetIdentity(m);
+    if (DocumentIsXUp())
+    {
+        Rotate(m, -90.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
     Rotate(m, 90.0f, 1.0f, 0.0f, 0.0f);
 }
 
 bool ConvertsUpAxis(bool convert)
 {
-    return convert && g_ImportContext.upAxisZ;
+    return convert && (g_ImportContext.upAxisZ || DocumentIsXUp());
 }
 
 // Reads up to count numbers into values, stopping at the first one missing; returns how many were read.
@@ -31,6 +39,20 @@ int ReadNumbers(ELEMENT element, float* values, int count)
 }
 
 } // namespace
+
+bool DocumentIsXUp()
+{
+    return g_ImportOptions.extended && g_ImportContext.upAxisX;
+}
+
+VECTOR3 TurnedToYUp(const VECTOR3& v)
+{
+    if (DocumentIsXUp())
+    {
+        return {-v.y, v.x, v.z};
+    }
+    return g_ImportContext.upAxisZ ? VECTOR3{v.x, v.z, -v.y} : v;
+}
 
 void ReadNodeMatrix(ELEMENT matrixElement, bool convert, MATRIX4* destination)
 {
