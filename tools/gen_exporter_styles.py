@@ -215,7 +215,7 @@ def summarise(name, placed):
                 high = [max(a, b) for a, b in zip(high, p)]
             area += 0.5 * math.sqrt(dot(*(2 * [cross(sub(corners[1], corners[0]), sub(corners[2], corners[0]))])))
             count += 1
-    SUMMARY.append("%-24s %5d triangles  box (%s) .. (%s)  area %.4f" % (
+    SUMMARY.append("%-24s %5d triangles  box (%s) .. (%s)  area %.6f" % (
         name, count, " ".join("%.4g" % v for v in low), " ".join("%.4g" % v for v in high), area))
 
 
@@ -425,7 +425,7 @@ def concave_polygons():
         area += 0.5 * sum(outline[i][0] * outline[(i + 1) % len(outline)][1] -
                           outline[(i + 1) % len(outline)][0] * outline[i][1] for i in range(len(outline)))
     xs, ys = [p[0] for p in positions], [p[1] for p in positions]
-    SUMMARY.append("%-24s %5d triangles  box (%.4g %.4g 0) .. (%.4g %.4g 0)  area %.4f" % (
+    SUMMARY.append("%-24s %5d triangles  box (%.4g %.4g 0) .. (%.4g %.4g 0)  area %.6f" % (
         "concave_polygons.dae", count, min(xs), min(ys), max(xs), max(ys), area))
 
 
@@ -637,6 +637,9 @@ def matrix_source(source_id, values):
                                 source_id, len(values) // 16, INDENT)
 
 
+TUBE_SHIFT = (0.0, 0.3, 1.0)   # the tube's axis lies off the document's x axis, so that the Z-up turn shows
+
+
 def skinned_polylist():
     rings, sides, length, radius = 9, 8, 4.0, 0.4
     positions, normals, polygons, influences = [], [], [], []
@@ -645,7 +648,7 @@ def skinned_polylist():
         for s in range(sides):
             phi = 2 * math.pi * s / sides
             n = (0.0, math.cos(phi), math.sin(phi))
-            positions.append((x, radius * n[1], radius * n[2]))
+            positions.append((x, TUBE_SHIFT[1] + radius * n[1], TUBE_SHIFT[2] + radius * n[2]))
             normals.append(n)
             w1 = min(max((x - 1.0) / 2.0, 0.0), 1.0)   # joint 1 takes over between x = 1 and x = 3
             influences.append([(0, 1 - w1), (1, w1)] if 0 < w1 < 1 else [(1 if w1 >= 1 else 0, 1.0)])
