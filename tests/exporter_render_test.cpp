@@ -192,16 +192,15 @@ TEST_F(ExporterRenderTest, MultiOffsetCubeShowsEachFaceInItsColour)
 
     // Around the cube's projected outline, nothing is drawn.
     int left = frame.width, right = 0, bottom = frame.height, top = 0;
-    for (float x : {-1.0f, 1.0f})
-        for (float y : {-1.0f, 1.0f})
-            for (float z : {-1.0f, 1.0f})
-            {
-                const PIXEL p = Project(Transform(world, x, y, z));
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                bottom = std::min(bottom, p.y);
-                top = std::max(top, p.y);
-            }
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const PIXEL p =
+            Project(Transform(world, corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f));
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
     const int middleX = (left + right) / 2, middleY = (bottom + top) / 2;
     for (const PIXEL outside : {PIXEL{left - 12, middleY}, PIXEL{right + 12, middleY}, PIXEL{middleX, top + 12},
                                 PIXEL{middleX, bottom - 12}, PIXEL{left - 12, top + 12}})

@@ -52,7 +52,7 @@ else
     echo "note: this tarn-info does not accept --extended; only the default import is checked" >&2
 fi
 
-# info_field TEXT: the figures of one tarn-info run as "loaded|triangles|skipped|ms".
+# info_fields TEXT: the figures of one tarn-info run as "triangles|skipped|ms".
 info_fields()
 {
     local text="$1" triangles skipped ms
@@ -78,7 +78,7 @@ TABLE="$OUT/table.md"
     echo "$rule"
 } > "$TABLE"
 
-declare -A LOADED_COUNT
+declare -A LOADED_COUNT DRAWN_COUNT
 TILES=()
 for document in "${DOCUMENTS[@]}"; do
     name="${document#"$DIR"/}"
@@ -97,6 +97,7 @@ for document in "${DOCUMENTS[@]}"; do
         if [ "$code" -eq 0 ]; then
             IFS='|' read -r triangles skipped ms <<< "$(info_fields "$text")"
             LOADED_COUNT[$mode]=$((${LOADED_COUNT[$mode]:-0} + 1))
+            [ "$triangles" = 0 ] || DRAWN_COUNT[$mode]=$((${DRAWN_COUNT[$mode]:-0} + 1))
             loaded=yes
             timeout "$TIMEOUT" "$VIEW" "${view_flags[@]}" "$document" --screenshot "$shot" --frames "$FRAMES" \
                 > /dev/null 2>&1 || rm -f "$shot"
@@ -122,12 +123,14 @@ rm -f "$OUT/stderr.txt"
 
 summary="documents: ${#DOCUMENTS[@]}"
 for mode in "${MODES[@]}"; do
-    summary+="; loaded ($mode): ${LOADED_COUNT[$mode]:-0}"
+    summary+="; loaded ($mode): ${LOADED_COUNT[$mode]:-0}, of them with triangles: ${DRAWN_COUNT[$mode]:-0}"
 done
 echo "" >> "$TABLE"
 echo "$summary" >> "$TABLE"
 
-montage "${TILES[@]}" -tile "$((3 * ${#MODES[@]}))x" -geometry 300x192+4+4 -pointsize 11 -background '#202020' \
+# montage's default font may be missing; any installed sans-serif face does.
+font="$(fc-match -f '%{file}' sans 2> /dev/null || true)"
+montage ${font:+-font "$font"} "${TILES[@]}" -tile "$((3 * ${#MODES[@]}))x" -geometry 300x192+4+4 -pointsize 11 -background '#202020' \
     -fill white "$OUT/contact_sheet.png"
 cat "$TABLE"
 echo "contact sheet: $OUT/contact_sheet.png"

@@ -29,7 +29,6 @@ extended=yes
 # picture name, document, needs the extended import
 PICTURES=(
     "teapot data/teapot.DAE no"
-    "cube_multi_offset tests/data/exporters/cube_multi_offset.dae no"
     "textured_plane tests/data/exporters/textured_plane.dae no"
     "skinned_bend tests/data/skinned_bend.dae no"
     "duck_polylist tests/data/exporters/duck_polylist.dae yes"
