@@ -110,7 +110,7 @@ for document in "${DOCUMENTS[@]}"; do
             ms="-"
         fi
         row+=" $loaded | $triangles | $skipped | $ms |"
-        label="$name ($mode)"
+        label="$(basename "$name") ($mode)"
         if [ -f "$shot" ]; then
             TILES+=(-label "$label" "$shot")
         else

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/make-pictures.sh: the README's pictures, made with the project's own programs under a private Xvfb: the
 # demo's window (tools/run-demo.sh) and tarn-view screenshots of a few of the generated documents, each scaled
-# to 600 x 384 and written to docs/pictures/. Documents outside the engine's own subset are shown with
+# to 600 x 384 (256 colours) and written to docs/pictures/. Documents outside the engine's own subset are shown with
 # --extended, once tarn-view accepts it (until then they are left out, with a note).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +13,13 @@ scratch="$(mktemp -d /tmp/tarn-pictures.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
 # The demo, headless (run-demo.sh starts its own Xvfb when it finds no display), after 8 seconds.
-env -u DISPLAY TARN_BUILD_DIR="$BUILD" TARN_RUN_SECONDS=8 TARN_SCREENSHOT="$scratch/demo.png" \
-    bash tools/run-demo.sh > /dev/null
-convert "$scratch/demo.png" -resize 600x384 "$OUT/demo.png"
+# A window that is slow to show on a busy machine gets a second try.
+for _ in 1 2; do
+    env -u DISPLAY TARN_BUILD_DIR="$BUILD" TARN_RUN_SECONDS=8 TARN_SCREENSHOT="$scratch/demo.png" \
+        bash tools/run-demo.sh > /dev/null 2>&1 || true
+    [ ! -f "$scratch/demo.png" ] || break
+done
+convert "$scratch/demo.png" -resize 600x384 -colors 256 "PNG8:$OUT/demo.png"
 
 cmake --build "$BUILD" --target tarn-view -j2 > /dev/null
 source tools/script_support.sh
@@ -46,6 +50,6 @@ for entry in "${PICTURES[@]}"; do
         flags=(--extended)
     fi
     "$BUILD/tarn-view" "${flags[@]}" "$document" --screenshot "$scratch/$name.png" --frames "$FRAMES" > /dev/null
-    convert "$scratch/$name.png" -resize 600x384 "$OUT/$name.png"
+    convert "$scratch/$name.png" -resize 600x384 -colors 256 "PNG8:$OUT/$name.png"
 done
 ls -l "$OUT"
