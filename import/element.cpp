@@ -187,7 +187,15 @@ bool NUMBER_STREAM::ReadFloat(float& value)
         return false;
     }
     SkipSpace();
-    failed = !ScanFloat(text, &cursor, value);
+    // Only a whole token is a number: "1.5x" or "2..5" is malformed, not 1.5 followed by something else.
+    size_t at = cursor;
+    float read = 0.0f;
+    failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
+    if (!failed)
+    {
+        value = read;
+        cursor = at;
+    }
     return !failed;
 }
 

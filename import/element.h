@@ -87,7 +87,7 @@ public:
     NUMBER_STREAM(const NUMBER_STREAM&) = delete;
     NUMBER_STREAM& operator=(const NUMBER_STREAM&) = delete;
 
-    // A decimal number (optional sign, fraction, exponent) rounded to the nearest float.
+    // A whole token that is a decimal number (optional sign, fraction, exponent), rounded to the nearest float.
     bool ReadFloat(float& value);
     // A decimal integer (optional sign, digits), clamped to the long long range; reading stops after the digits.
     bool ReadInteger(long long& value);

@@ -86,4 +86,10 @@ void LoadImage(IMAGE* image, const char* path)
     {
         DecodeBmp(image, path);
     }
+    // An image is its pixels: a size a decoder read from a header without reading the pixels would only make
+    // the texture reserve storage (up to 1 GiB) for nothing.
+    if (image->pixels == nullptr)
+    {
+        ClearImage(image);
+    }
 }

@@ -112,7 +112,7 @@ TEST(ImportDocument, AnUpAxisTextThatIsNoneOfTheThreeKeepsThePreviousAxis)
     for (const CASE& c : cases)
     {
         ASSERT_TRUE(OpenDocument(WriteFixture("before.dae", ColladaDocument(c.before, RequiredLibraries("", "")))));
-        EXPECT_TRUE(OpenDocument(WriteFixture("axis.dae", ColladaDocument(c.text, RequiredLibraries("", "")))))
+        EXPECT_TRUE(OpenDocument(WriteFixture("unknown-axis.dae", ColladaDocument(c.text, RequiredLibraries("", "")))))
             << c.before << " then '" << c.text << "'";
         EXPECT_EQ(g_ImportContext.upAxisZ, c.upAxisZ) << c.before << " then '" << c.text << "'";
     }

@@ -221,4 +221,29 @@ TEST(ImportTransforms, ImportedModelsUseMatrixFirstAndTurnOnlyTopLevelNodes)
     }
 }
 
+TEST(ImportTransforms, ZeroRotationAxisIsNoRotation)
+{
+    EnsureGlWindow();
+    const std::string nodes = R"(
+<node name="top"><translate>1 2 3</translate><rotate>0 0 0 0</rotate><rotate>0 0 0 45</rotate>
+  <instance_geometry url="#tri"/>
+  <node name="child"><rotate>0 0 0 90</rotate><translate>4 5 6</translate><instance_geometry url="#tri"/></node>
+</node>)";
+    const std::string text =
+        ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), "<visual_scene>" + nodes + "</visual_scene>"));
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("zero_axis.dae", text)));
+    MODEL3D* top = ChildAt(root, 0);
+    ASSERT_NE(top, nullptr);
+    MODEL3D* child = ChildAt(top, 0);
+    ASSERT_NE(child, nullptr);
+    MATRIX4 topExpected = Identity();
+    Translate(&topExpected, 1.0f, 2.0f, 3.0f);
+    ExpectMatrixNear(top->nodeMatrix, topExpected);
+    MATRIX4 childExpected = Identity();
+    Translate(&childExpected, 4.0f, 5.0f, 6.0f);
+    ExpectMatrixNear(child->nodeMatrix, childExpected);
+}
+
 } // namespace

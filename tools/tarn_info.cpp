@@ -303,7 +303,7 @@ int main(int argc, char** argv)
     }
     if (!OpenHiddenGlWindow())
     {
-        fprintf(stderr, "tarn-info: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
+        fprintf(stderr, "tarn-info: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
     // Lives until exit, as the engine's scenes do; a static keeps it reachable for the leak checker.

@@ -189,10 +189,9 @@ int main(int argc, char** argv)
         return Usage();
     }
 
-    InitPlatform();
-    if (!g_Window->window || !g_Window->context)
+    if (!InitPlatform())
     {
-        fprintf(stderr, "tarn-view: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
+        fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
     VIEWER viewer;

@@ -15,16 +15,13 @@
 #include "scene/scene.h"
 
 // The hidden engine window with its GL context (the import uploads buffers and textures), without the rest of
-// the platform. False when no GL context could be made (no display).
+// the platform. False when no usable GL context could be made (no display); g_Window->failure then says why.
 inline bool OpenHiddenGlWindow()
 {
     SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    {
-        return false;
-    }
+    SDL_Init(SDL_INIT_VIDEO);
     g_Window = new WINDOW;
-    return g_Window->window && g_Window->context;
+    return g_Window->Usable();
 }
 
 // Loads the document at path into scene: a new top-level model receives its node tree and animations (the
