@@ -28,7 +28,7 @@ rm -rf "$work"
 mkdir -p "$work/fixtures"
 echo "== writing the import tests' documents"
 TARN_FIXTURE_ARCHIVE="$work/fixtures" ctest --test-dir "$build" -j "$(nproc)" --timeout 600 \
-    -R '^(Documents/)?(AnimationImport|ImportNumbers|ImportDocument|ImportElement|ImportGeometry|ImportLights|ImportMaterials|ImportStress|ImportTransforms|SkinImport|TarnInfo|TarnInfoDocument)\.' \
+    -R '^(Documents/)?(AnimationImport|Import[A-Za-z]*|SkinImport|TarnInfo|TarnInfoDocument)\.' \
     > "$work/ctest.log" || {
     cat "$work/ctest.log"
     exit 1
