@@ -1,6 +1,8 @@
 // Animation channels of a COLLADA document baked into per-frame joint matrices.
 #include "animation/animation_import.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/animation.h"
@@ -8,6 +10,7 @@
 #include "import/document.h"
 #include "import/element.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
 #include "scene/model.h"
@@ -216,6 +219,7 @@ bool ImportAnimations(MODEL3D* root)
     ELEMENT animationElement = ChildElement(g_ImportContext.libraryAnimations, "animation");
     std::vector<ELEMENT> channels;
     std::vector<ELEMENT> sources;
+    std::unordered_set<MODEL3D*> refused; // models whose animation was too large, reported once
     for (ELEMENT child : ChildElements(animationElement))
     {
         if (ElementIs(child, "channel"))
@@ -264,7 +268,15 @@ bool ImportAnimations(MODEL3D* root)
         }
         if (!model->animation->frames)
         {
-            AllocateFrames(model->animation, KeyCount(input), model->armature->jointCount);
+            const int keys = KeyCount(input);
+            const int joints = model->armature->jointCount;
+            if (!AllocateFrames(model->animation, keys, joints) && (long long)keys * joints > kMaxAnimationMatrices &&
+                refused.insert(model).second)
+            {
+                ReportSkipped("animation of \"" + jointName + "\"'s model",
+                              std::to_string(keys) + " keys x " + std::to_string(joints) + " joints is more than " +
+                                  std::to_string(kMaxAnimationMatrices) + " matrices: the model keeps its bind pose");
+            }
         }
         ELEMENT values = ChildElement(output, "float_array");
         const std::string_view text = ElementText(values);

@@ -10,9 +10,10 @@
 namespace
 {
 
+// Space, tab, line feed, vertical tab, form feed, carriage return: the C library's white space.
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 bool IsDigit(char c)
@@ -55,6 +56,73 @@ bool ScanInteger(std::string_view text, size_t* pos, long long& value)
     return true;
 }
 
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common case of a document's numbers, read without the general conversion: at most 2^24 as the integer of
+// its significant digits and a power of ten up to 10^10 either way. Both are exact floats, so one float multiply
+// or divide rounds the value correctly, to the same float the general conversion gives. False, with nothing
+// read, for any other number (more digits, larger exponents, "inf", a token that goes on after the number): the
+// general conversion decides those.
+bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value)
+{
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    uint32_t digits = 0; // the significant digits as one integer
+    int exponent = 0;    // of ten
+    bool any = false;
+    for (; p != end && IsDigit(*p); ++p, any = true)
+    {
+        digits = digits * 10 + uint32_t(*p - '0');
+        if (digits > (1u << 24))
+        {
+            return false;
+        }
+    }
+    if (p != end && *p == '.')
+    {
+        for (++p; p != end && IsDigit(*p); ++p, any = true)
+        {
+            digits = digits * 10 + uint32_t(*p - '0');
+            --exponent;
+            if (digits > (1u << 24))
+            {
+                return false;
+            }
+        }
+    }
+    if (!any)
+    {
+        return false;
+    }
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        p += p != end && (*p == '-' || *p == '+');
+        int written = 0;
+        const char* first = p;
+        for (; p != end && IsDigit(*p) && p - first < 3; ++p)
+        {
+            written = written * 10 + (*p - '0');
+        }
+        if (p == first || (p != end && IsDigit(*p)))
+        {
+            return false;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if ((p != end && !IsSpace(*p)) || exponent > 10 || exponent < -10)
+    {
+        return false;
+    }
+    const float magnitude = exponent >= 0 ? float(digits) * kPowersOfTen[exponent]
+                                          : float(digits) / kPowersOfTen[-exponent];
+    value = negative ? -magnitude : magnitude;
+    *stop = p;
+    return true;
+}
+
 // Reads a decimal number at text[*pos] (optional sign, fraction, exponent; "inf" and "nan" as the C library
 // reads them), rounded to the nearest float. Returns false, with *pos unchanged, when no number starts there.
 bool ScanFloat(std::string_view text, size_t* pos, float& value)
@@ -72,6 +140,13 @@ bool ScanFloat(std::string_view text, size_t* pos, float& value)
         }
     }
     float read = 0.0f;
+    const char* stop = nullptr;
+    if (ScanShortFloat(first, end, &stop, read))
+    {
+        value = read;
+        *pos += static_cast<size_t>(stop - begin);
+        return true;
+    }
     std::from_chars_result result = std::from_chars(first, end, read, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
     {

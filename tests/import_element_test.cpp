@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "import/element.h"
 #include "tests/import_test_support.h"
@@ -202,3 +205,52 @@ TEST(ImportElement, DecimalNumbersAndNumberStreams)
 }
 
 } // namespace
+
+// Every decimal number reads as the float the C library's conversion makes of it, bit for bit: short numbers take
+// a quick path of their own, the rest the general conversion. Random texts cover the quick path's bounds (2^24,
+// 10^10 either way) and both sides of them, signs, leading zeros, fractions without integer part and exponents.
+TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
+{
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> digitCount(1, 12);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> coin(0, 3);
+    std::uniform_int_distribution<int> exponent(-14, 14);
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string text = coin(random) == 0 ? "-" : "";
+        const int whole = digitCount(random) - 4; // zero or fewer: no integer part
+        for (int d = 0; d < whole; ++d)
+        {
+            text += char('0' + digit(random));
+        }
+        if (whole <= 0 || coin(random) != 0)
+        {
+            text += '.';
+            const int fraction = digitCount(random);
+            for (int d = 0; d < fraction; ++d)
+            {
+                text += char('0' + digit(random));
+            }
+        }
+        if (coin(random) == 0)
+        {
+            text += (coin(random) == 0 ? "E" : "e") + std::to_string(exponent(random));
+        }
+        const float expected = std::strtof(text.c_str(), nullptr);
+        NUMBER_STREAM numbers(text);
+        float read = 0.0f;
+        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+    }
+    // The quick path's edges, exactly.
+    for (const char* text : {"16777216", "16777217", "16777215e10", "1e-10", "1e11", "9999999e-10", "0.000000001",
+                             "-0", "-0.0e5", "123456789012", "3.4028235e38", "1e-45", "1e39"})
+    {
+        const float expected = std::strtof(text, nullptr);
+        NUMBER_STREAM numbers(text);
+        float read = 0.0f;
+        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+    }
+}
