@@ -107,6 +107,11 @@ void BindTexture(const TEXTURE* texture, int unit)
 
 void ScanTransparency(TEXTURE* texture)
 {
+    if (texture->transparencyScanned)
+    {
+        return;
+    }
+    texture->transparencyScanned = true;
     texture->hasTransparency = false;
     const IMAGE* image = texture->image;
     if (image->bitsPerPixel != 32 || image->pixels == nullptr)

@@ -20,6 +20,7 @@ struct TEXTURE
     IMAGE* image = nullptr;       // owned; empty when the file could not be decoded
     int32_t glSlot = -1;          // index in g_GlObjectTable; -1 while no GL texture exists
     bool hasTransparency = false; // some pixel has alpha below 255 (set by ScanTransparency)
+    bool transparencyScanned = false; // ScanTransparency has looked at the image (which never changes after load)
 };
 
 // Every texture ever requested, in request order. Written only by RequestTexture; main thread only.
@@ -49,5 +50,6 @@ void CreateTexture(int32_t* glSlot, int32_t width, int32_t height, const uint8_t
 // changes only together with a bind.
 void BindTexture(const TEXTURE* texture, int unit);
 
-// hasTransparency := some pixel of a 32-bit image has an alpha other than 255.
+// hasTransparency := some pixel of a 32-bit image has an alpha other than 255. The pixels are looked at once per
+// texture: every later call (each load of a document that shares the cached texture) keeps the answer.
 void ScanTransparency(TEXTURE* texture);
