@@ -16,7 +16,8 @@ ANIMATION::~ANIMATION()
 
 bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
 {
-    if (animation->frames || frameCount <= 0 || matricesPerFrame < 0)
+    if (animation->frames || frameCount <= 0 || matricesPerFrame < 0 ||
+        (long long)frameCount * matricesPerFrame > kMaxAnimationMatrices)
     {
         return false;
     }

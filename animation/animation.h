@@ -30,8 +30,13 @@ struct ANIMATION
     ANIMATION& operator=(const ANIMATION&) = delete;
 };
 
+// Most matrices an animation may hold in all its frames together (frames x joints): 4,194,304, 256 MiB. Each count
+// alone is bounded by the document's text, their product is not, so an animation above it is refused.
+constexpr long long kMaxAnimationMatrices = 4194304;
+
 // Allocates frameCount frames of matricesPerFrame identity matrices each and records both counts. Only for
-// an animation without frames; false (nothing changed) when it already has some or the allocation fails.
+// an animation without frames; false (nothing changed) when it already has some, when frameCount x
+// matricesPerFrame exceeds kMaxAnimationMatrices, or when the allocation fails.
 bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame);
 // One tick of the clock: phase += speed * direction, wrapped by one (keeping the overshoot) at 1 and 0.
 void AdvanceClock(ANIMATION* animation);

@@ -1,13 +1,16 @@
 // Animation channels of a COLLADA document baked into per-frame joint matrices.
 #include "animation/animation_import.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/animation.h"
 #include "animation/armature.h"
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
 #include "scene/model.h"
@@ -26,7 +29,7 @@ enum class CHANNEL_KIND
     Scale,       // "scale": times Scale(x, y, z)
 };
 
-CHANNEL_KIND KindOf(const std::string& text)
+CHANNEL_KIND KindOf(std::string_view text)
 {
     if (text == "matrix")
     {
@@ -94,25 +97,24 @@ void ApplyChannel(CHANNEL_KIND kind, NUMBER_STREAM& numbers, CHANNEL_VALUES* val
     }
 }
 
-std::string WithoutFirstCharacter(const std::string& text)
+std::string_view WithoutFirstCharacter(std::string_view text)
 {
     return text.empty() ? text : text.substr(1);
 }
 
 // The input and output sources a sampler names through its `input` children, looked up among the animation's
 // sources by id (the last of equal ids counts). False when the sampler has no children or lacks either one.
-bool FindSamplerSources(daeElement* sampler, const std::vector<daeElement*>& sources, daeElement** input,
-                        daeElement** output)
+bool FindSamplerSources(ELEMENT sampler, const std::vector<ELEMENT>& sources, ELEMENT* input, ELEMENT* output)
 {
     *input = nullptr;
     *output = nullptr;
-    const std::vector<daeElement*> children = ChildElements(sampler);
-    for (daeElement* child : children)
+    const std::vector<ELEMENT> children = ChildElements(sampler);
+    for (ELEMENT child : children)
     {
-        const std::string semantic = ElementAttribute(child, "semantic");
-        const std::string id = WithoutFirstCharacter(ElementAttribute(child, "source"));
-        daeElement* found = nullptr;
-        for (daeElement* source : sources)
+        const std::string_view semantic = ElementAttribute(child, "semantic");
+        const std::string_view id = WithoutFirstCharacter(ElementAttribute(child, "source"));
+        ELEMENT found = nullptr;
+        for (ELEMENT source : sources)
         {
             if (ElementAttribute(source, "id") == id)
             {
@@ -136,16 +138,16 @@ bool FindSamplerSources(daeElement* sampler, const std::vector<daeElement*>& sou
 }
 
 // The key count of an input source: its float_array's count, never more than the numbers it holds.
-int KeyCount(daeElement* inputSource)
+int KeyCount(ELEMENT inputSource)
 {
-    daeElement* array = ChildElement(inputSource, "float_array");
+    ELEMENT array = ChildElement(inputSource, "float_array");
     const long long count = ReadIntAttribute(array, "count");
     const long long present = (long long)NUMBER_STREAM(ElementText(array)).CountTokens();
     return int(count < present ? count : present);
 }
 
 // Writes one channel into joint j of every frame.
-void BakeChannel(MODEL3D* model, int j, CHANNEL_KIND kind, const std::string& text, MATRIXSTACK* scratch)
+void BakeChannel(MODEL3D* model, int j, CHANNEL_KIND kind, std::string_view text, MATRIXSTACK* scratch)
 {
     ANIMATION* animation = model->animation;
     ARMATURE_JOINT* joint = model->armature->GetJoint(j);
@@ -214,10 +216,11 @@ bool ImportAnimations(MODEL3D* root)
         return false;
     }
     scratch->Push();
-    daeElement* animationElement = ChildElement(g_ImportContext.libraryAnimations, "animation");
-    std::vector<daeElement*> channels;
-    std::vector<daeElement*> sources;
-    for (daeElement* child : ChildElements(animationElement))
+    ELEMENT animationElement = ChildElement(g_ImportContext.libraryAnimations, "animation");
+    std::vector<ELEMENT> channels;
+    std::vector<ELEMENT> sources;
+    std::unordered_set<MODEL3D*> refused; // models whose animation was too large, reported once
+    for (ELEMENT child : ChildElements(animationElement))
     {
         if (ElementIs(child, "channel"))
         {
@@ -228,12 +231,12 @@ bool ImportAnimations(MODEL3D* root)
             sources.push_back(child);
         }
     }
-    for (daeElement* channel : channels)
+    for (ELEMENT channel : channels)
     {
-        const std::string target = ElementAttribute(channel, "target");
+        const std::string_view target = ElementAttribute(channel, "target");
         const size_t slash = target.find('/');
-        const std::string jointName = slash == std::string::npos ? target : target.substr(0, slash);
-        const std::string kindText = slash == std::string::npos ? target : target.substr(slash + 1);
+        const std::string jointName(slash == std::string_view::npos ? target : target.substr(0, slash));
+        const std::string_view kindText = slash == std::string_view::npos ? target : target.substr(slash + 1);
 
         MODEL3D* model = FindAnimatedModel(root, jointName);
         if (!model)
@@ -254,10 +257,10 @@ bool ImportAnimations(MODEL3D* root)
         {
             continue;
         }
-        const std::string samplerId = WithoutFirstCharacter(ElementAttribute(channel, "source"));
-        daeElement* sampler = samplerId.empty() ? nullptr : FindElementById(g_ImportContext.root, samplerId);
-        daeElement* input = nullptr;
-        daeElement* output = nullptr;
+        const std::string_view samplerId = WithoutFirstCharacter(ElementAttribute(channel, "source"));
+        ELEMENT sampler = samplerId.empty() ? nullptr : FindElementById(g_ImportContext.root, samplerId);
+        ELEMENT input = nullptr;
+        ELEMENT output = nullptr;
         if (!FindSamplerSources(sampler, sources, &input, &output))
         {
             scratch->Pop();
@@ -265,10 +268,18 @@ bool ImportAnimations(MODEL3D* root)
         }
         if (!model->animation->frames)
         {
-            AllocateFrames(model->animation, KeyCount(input), model->armature->jointCount);
+            const int keys = KeyCount(input);
+            const int joints = model->armature->jointCount;
+            if (!AllocateFrames(model->animation, keys, joints) && (long long)keys * joints > kMaxAnimationMatrices &&
+                refused.insert(model).second)
+            {
+                ReportSkipped("animation of \"" + jointName + "\"'s model",
+                              std::to_string(keys) + " keys x " + std::to_string(joints) + " joints is more than " +
+                                  std::to_string(kMaxAnimationMatrices) + " matrices: the model keeps its bind pose");
+            }
         }
-        daeElement* values = ChildElement(output, "float_array");
-        const std::string text = ElementText(values);
+        ELEMENT values = ChildElement(output, "float_array");
+        const std::string_view text = ElementText(values);
         if (!values || text.empty())
         {
             continue;

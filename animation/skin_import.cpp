@@ -1,15 +1,17 @@
 // Skin controllers of a COLLADA document: skinned mesh, armature, inverse bind matrices and vertex influences.
 #include "animation/skin_import.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/armature.h"
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "import/transforms.h"
@@ -27,53 +29,69 @@ struct INFLUENCE
 };
 
 // An id reference such as "#Bone1" without its first character; empty stays empty.
-std::string WithoutFirstCharacter(const std::string& text)
+std::string_view WithoutFirstCharacter(std::string_view text)
 {
     return text.empty() ? text : text.substr(1);
 }
 
 // The skin element of the controller an instance_controller refers to, or null.
-daeElement* SkinOf(daeElement* instanceController)
+ELEMENT SkinOf(ELEMENT instanceController)
 {
     return ChildElement(ResolveUrl(instanceController), "skin");
 }
 
 // The `name` of the first param (breadth-first) of a skin source: "JOINT", "TRANSFORM", "WEIGHT" or other.
-std::string SourceParamName(daeElement* source)
+std::string_view SourceParamName(ELEMENT source)
 {
     return ElementAttribute(DescendantElement(source, "param"), "name");
 }
 
-std::vector<std::string> Tokens(const std::string& text)
+std::vector<std::string_view> Tokens(std::string_view text)
 {
-    std::vector<std::string> tokens;
-    std::istringstream stream(text);
-    std::string token;
-    while (stream >> token)
+    std::vector<std::string_view> tokens;
+    size_t at = 0;
+    while (true)
     {
-        tokens.push_back(token);
+        at = text.find_first_not_of(" \t\n\r\v\f", at);
+        if (at == std::string_view::npos)
+        {
+            return tokens;
+        }
+        const size_t end = std::min(text.find_first_of(" \t\n\r\v\f", at), text.size());
+        tokens.push_back(text.substr(at, end - at));
+        at = end;
     }
-    return tokens;
 }
 
-// Position of sid among the first jointCount recorded joint names (a joint number must fit the table), or -1.
-int JointNumberOf(const std::string& sid, int jointCount)
+// The joint numbers of the armature being built: each name of the recorded Name_array (within the joint table)
+// with its position, the first position for a repeated name. Built once per armature, so numbering the joints
+// of a skeleton stays linear in its size.
+std::unordered_map<std::string_view, int> g_JointNumbers;
+// The skeleton nodes already made joints of the armature being built: a node named again (by a second skeleton
+// element, or inside a tree already built) is not built twice.
+std::unordered_set<ELEMENT> g_BuiltJointNodes;
+
+void RecordJointNames(ELEMENT names, int jointCount)
 {
-    const std::vector<std::string> names = Tokens(ElementText(g_ImportContext.jointNameArray));
-    const int listed = int(names.size()) < jointCount ? int(names.size()) : jointCount;
-    for (int i = 0; i < listed; ++i)
+    g_JointNumbers.clear();
+    g_BuiltJointNodes.clear();
+    const std::vector<std::string_view> listed = Tokens(ElementText(names));
+    for (int i = 0; i < jointCount && size_t(i) < listed.size(); ++i)
     {
-        if (names[size_t(i)] == sid)
-        {
-            return i;
-        }
+        g_JointNumbers.emplace(listed[size_t(i)], i);
     }
-    return -1;
+}
+
+// Position of sid among the recorded joint names, or -1.
+int JointNumberOf(std::string_view sid)
+{
+    auto found = g_JointNumbers.find(sid);
+    return found == g_JointNumbers.end() ? -1 : found->second;
 }
 
 // The armature of a skin's joint names: as many joints as the Name_array's count says, but never more than the
 // names its text holds, so a document cannot make the table larger than what it lists.
-ARMATURE* CreateArmature(daeElement* names, daeElement* skin)
+ARMATURE* CreateArmature(ELEMENT names, ELEMENT skin)
 {
     int jointCount = ReadIntAttribute(names, "count");
     const int listed = int(Tokens(ElementText(names)).size());
@@ -82,7 +100,7 @@ ARMATURE* CreateArmature(daeElement* names, daeElement* skin)
         jointCount = listed;
     }
     ARMATURE* armature = new ARMATURE(jointCount);
-    if (daeElement* bindShape = ChildElement(skin, "bind_shape_matrix"))
+    if (ELEMENT bindShape = ChildElement(skin, "bind_shape_matrix"))
     {
         ReadNodeMatrix(bindShape, false, &armature->bindShapeMatrix);
     }
@@ -91,7 +109,7 @@ ARMATURE* CreateArmature(daeElement* names, daeElement* skin)
 
 // Reads one matrix per joint number. A joint number without a joint is reported and its 16 numbers skipped,
 // so the matrices of the following joints stay aligned.
-void ReadInverseBindMatrices(daeElement* source, ARMATURE* armature)
+void ReadInverseBindMatrices(ELEMENT source, ARMATURE* armature)
 {
     NUMBER_STREAM numbers(ElementText(DescendantElement(source, "float_array")));
     for (int j = 0; j < armature->jointCount; ++j)
@@ -114,9 +132,9 @@ void ReadInverseBindMatrices(daeElement* source, ARMATURE* armature)
 }
 
 // The weights of a WEIGHT source: its float_array's count, bounded by the numbers present.
-std::vector<float> ReadWeights(daeElement* source)
+std::vector<float> ReadWeights(ELEMENT source)
 {
-    daeElement* array = DescendantElement(source, "float_array");
+    ELEMENT array = DescendantElement(source, "float_array");
     NUMBER_STREAM numbers(ElementText(array));
     long long count = ReadIntAttribute(array, "count");
     const long long present = (long long)numbers.CountTokens();
@@ -203,14 +221,14 @@ void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
 }
 } // namespace
 
-void ImportControllerNode(MODEL3D* model, bool topLevel, daeElement* node)
+void ImportControllerNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
     SetIdentity(&model->nodeMatrix);
     if (topLevel)
     {
         Rotate(&model->nodeMatrix, 90.0f, 1.0f, 0.0f, 0.0f);
     }
-    daeElement* instanceController = ChildElement(node, "instance_controller");
+    ELEMENT instanceController = ChildElement(node, "instance_controller");
     if (!instanceController)
     {
         return;
@@ -218,14 +236,14 @@ void ImportControllerNode(MODEL3D* model, bool topLevel, daeElement* node)
     MESH* mesh = new MESH;
     mesh->skinned = true;
     model->mesh = mesh;
-    daeElement* skin = SkinOf(instanceController);
+    ELEMENT skin = SkinOf(instanceController);
     if (!skin)
     {
         return;
     }
-    const std::string geometryId = WithoutFirstCharacter(ElementAttribute(skin, "source"));
-    daeElement* geometry = nullptr;
-    for (daeElement* candidate : ChildElements(g_ImportContext.libraryGeometries))
+    const std::string_view geometryId = WithoutFirstCharacter(ElementAttribute(skin, "source"));
+    ELEMENT geometry = nullptr;
+    for (ELEMENT candidate : ChildElements(g_ImportContext.libraryGeometries))
     {
         if (ElementAttribute(candidate, "id") == geometryId)
         {
@@ -246,10 +264,10 @@ void ImportControllerNode(MODEL3D* model, bool topLevel, daeElement* node)
     }
 }
 
-void ImportSkin(daeElement* instanceController, MODEL3D* model)
+void ImportSkin(ELEMENT instanceController, MODEL3D* model)
 {
     bool hasSkeleton = false;
-    for (daeElement* child : ChildElements(instanceController))
+    for (ELEMENT child : ChildElements(instanceController))
     {
         if (ElementIs(child, "skeleton"))
         {
@@ -263,20 +281,20 @@ void ImportSkin(daeElement* instanceController, MODEL3D* model)
     }
 }
 
-void ImportSkeleton(daeElement* skeleton, MODEL3D* model, daeElement* instanceController)
+void ImportSkeleton(ELEMENT skeleton, MODEL3D* model, ELEMENT instanceController)
 {
-    const std::string rootId = WithoutFirstCharacter(ElementText(skeleton));
-    daeElement* rootNode = FindElementById(g_ImportContext.visualScene, rootId);
+    const std::string_view rootId = WithoutFirstCharacter(ElementText(skeleton));
+    ELEMENT rootNode = FindElementById(g_ImportContext.visualScene, rootId);
     if (!rootNode)
     {
         return;
     }
-    daeElement* skin = SkinOf(instanceController);
+    ELEMENT skin = SkinOf(instanceController);
     if (!skin)
     {
         return;
     }
-    for (daeElement* source : ChildElements(skin))
+    for (ELEMENT source : ChildElements(skin))
     {
         if (!ElementIs(source, "source") || SourceParamName(source) != "JOINT")
         {
@@ -284,9 +302,14 @@ void ImportSkeleton(daeElement* skeleton, MODEL3D* model, daeElement* instanceCo
         }
         if (!model->armature)
         {
-            daeElement* names = ChildElement(source, "Name_array");
+            ELEMENT names = ChildElement(source, "Name_array");
             g_ImportContext.jointNameArray = names;
             model->armature = CreateArmature(names, skin);
+            RecordJointNames(names, model->armature->jointCount);
+        }
+        if (g_BuiltJointNodes.count(rootNode))
+        {
+            continue;
         }
         ARMATURE_ROOT* root = new ARMATURE_ROOT;
         AppendToList(&model->armature->roots, root);
@@ -294,7 +317,7 @@ void ImportSkeleton(daeElement* skeleton, MODEL3D* model, daeElement* instanceCo
     }
 }
 
-void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent, daeElement* node, int depth)
+void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent, ELEMENT node, int depth)
 {
     ARMATURE_JOINT* joint = new ARMATURE_JOINT;
     if (parent)
@@ -305,8 +328,9 @@ void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent,
     {
         AddRootJoint(root, joint);
     }
+    g_BuiltJointNodes.insert(node);
     joint->name = ElementAttribute(node, "id");
-    const int index = JointNumberOf(ElementAttribute(node, "sid"), armature->jointCount);
+    const int index = JointNumberOf(ElementAttribute(node, "sid"));
     if (index == -1)
     {
         return;
@@ -318,31 +342,31 @@ void BuildJoint(ARMATURE* armature, ARMATURE_ROOT* root, ARMATURE_JOINT* parent,
     {
         return;
     }
-    for (daeElement* child : ChildElements(node))
+    for (ELEMENT child : ChildElements(node))
     {
-        if (ElementAttribute(child, "type") == "JOINT")
+        if (ElementAttribute(child, "type") == "JOINT" && !g_BuiltJointNodes.count(child))
         {
             BuildJoint(armature, root, joint, child, depth + 1);
         }
     }
 }
 
-void ImportSkinWeights(daeElement* instanceController, MODEL3D* model)
+void ImportSkinWeights(ELEMENT instanceController, MODEL3D* model)
 {
-    daeElement* skin = SkinOf(instanceController);
+    ELEMENT skin = SkinOf(instanceController);
     if (!skin)
     {
         return;
     }
     ARMATURE* armature = model->armature;
     std::vector<float> weights;
-    for (daeElement* source : ChildElements(skin))
+    for (ELEMENT source : ChildElements(skin))
     {
         if (!ElementIs(source, "source"))
         {
             continue;
         }
-        const std::string kind = SourceParamName(source);
+        const std::string_view kind = SourceParamName(source);
         if (kind == "TRANSFORM" && armature)
         {
             ReadInverseBindMatrices(source, armature);
@@ -352,7 +376,7 @@ void ImportSkinWeights(daeElement* instanceController, MODEL3D* model)
             weights = ReadWeights(source);
         }
     }
-    daeElement* vertexWeights = ChildElement(skin, "vertex_weights");
+    ELEMENT vertexWeights = ChildElement(skin, "vertex_weights");
     if (!vertexWeights || !model->mesh)
     {
         return;
@@ -361,9 +385,27 @@ void ImportSkinWeights(daeElement* instanceController, MODEL3D* model)
     NUMBER_STREAM v(ElementText(ChildElement(vertexWeights, "v")));
     VERTEX* vertices = model->mesh->vertices.Vertices();
     std::vector<INFLUENCE> influences;
-    for (int32_t i = 0; i < model->mesh->vertices.count; ++i)
+    const std::vector<int32_t>& positions = model->mesh->vertexPositions;
+    if (positions.empty())
+    {
+        for (int32_t i = 0; i < model->mesh->vertices.count; ++i)
+        {
+            ReadInfluences(vcount, v, weights, armature, &influences);
+            WriteInfluences(&influences, &vertices[i]);
+        }
+        return;
+    }
+    // A de-indexed mesh: the influences are listed per position, and every vertex made from a position takes them.
+    std::vector<VERTEX> byPosition(size_t(*std::max_element(positions.begin(), positions.end())) + 1);
+    for (VERTEX& position : byPosition)
     {
         ReadInfluences(vcount, v, weights, armature, &influences);
-        WriteInfluences(&influences, &vertices[i]);
+        WriteInfluences(&influences, &position);
+    }
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const VERTEX& from = byPosition[size_t(positions[i])];
+        std::memcpy(vertices[i].jointIndices, from.jointIndices, sizeof(from.jointIndices));
+        std::memcpy(vertices[i].jointWeights, from.jointWeights, sizeof(from.jointWeights));
     }
 }

@@ -2,6 +2,7 @@
 #include "app/engine.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -28,20 +29,26 @@ namespace
 constexpr int kModelMatrixStackSlots = 64;
 }
 
-void InitPlatform()
+bool InitPlatform()
 {
     g_NextFrameTime = 0;
     g_TargetFps = 60;
     SDL_SetMainReady();
+    // A failure here shows in the window's own check below, which reports SDL's message.
     SDL_Init(SDL_INIT_VIDEO);
     OpenConsoleOutput();
     g_Window = new WINDOW;
+    if (!g_Window->Usable())
+    {
+        return false;
+    }
     g_Keyboard = new KEYBOARD_STATE;
     g_Mouse = new MOUSE_STATE;
     g_Audio = new HAL::AUDIO_IPHONE;
     g_RomDevice = new HAL::DEVICE_ROM;
     g_DiskDevice = new HAL::DEVICE_DISK;
     atexit(SDL_Quit);
+    return true;
 }
 
 void ShutdownPlatform()
@@ -107,7 +114,11 @@ bool RunFrame()
 
 int EngineMain()
 {
-    InitPlatform();
+    if (!InitPlatform())
+    {
+        fprintf(stderr, "tarn: %s\n", g_Window->failure);
+        return 1;
+    }
     g_Quit = false;
     g_Paused = false;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/demo.h"
@@ -47,7 +48,11 @@ void BM_DemoFrame(benchmark::State& state)
     static BENCH_APP app;
     if (!g_App)
     {
-        InitPlatform();
+        if (!InitPlatform())
+        {
+            fprintf(stderr, "frame_bench: %s\n", g_Window->failure);
+            exit(1);
+        }
         g_App = &app;
         g_Quit = false;
         g_Paused = false;

@@ -117,6 +117,7 @@ int main(int argc, char** argv)
     {
         return 1;
     }
+    printf("document reader: %s\n", TARN_READER_LABEL);
     RunBenchmarks(&argc, argv);
     return 0;
 }

@@ -240,7 +240,8 @@ void BM_AssimpImport(benchmark::State& state, DOCUMENT document)
 
 void PrintRatios()
 {
-    printf("\n%-10s %12s %12s %12s\n", "document", "tarn ms", "assimp ms", "tarn/assimp");
+    printf("\ndocument reader: %s\n", TARN_READER_LABEL);
+    printf("%-10s %12s %12s %12s\n", "document", "tarn ms", "assimp ms", "tarn/assimp");
     for (const DOCUMENT& document : kDocuments)
     {
         const std::string label = document.label;

@@ -14,13 +14,23 @@ void CloseFile(void* handle, int& lastError)
     }
 }
 
+// A negative size is refused with a count of 0: converted to size_t it would ask for almost the whole address
+// space.
 int ReadFile(void* buffer, int size, void* handle)
 {
+    if (size < 0)
+    {
+        return 0;
+    }
     return int(fread(buffer, 1, size_t(size), static_cast<FILE*>(handle)));
 }
 
 int WriteFile(const void* buffer, int size, void* handle)
 {
+    if (size < 0)
+    {
+        return 0;
+    }
     return int(fwrite(buffer, 1, size_t(size), static_cast<FILE*>(handle)));
 }
 } // namespace

@@ -18,9 +18,9 @@ class FILEDEVICE
 public:
     virtual void* Open(const char* path, int mode) = 0;
     virtual void Close(void* handle) = 0;
-    // Returns the number of bytes read; smaller than size at the end of the file.
+    // Returns the number of bytes read; smaller than size at the end of the file, 0 for a negative size.
     virtual int Read(void* buffer, int size, void* handle) = 0;
-    // Returns the number of bytes written; 0 on a handle opened for reading.
+    // Returns the number of bytes written; 0 on a handle opened for reading and for a negative size.
     virtual int Write(const void* buffer, int size, void* handle) = 0;
     // An operation without arguments; returns 0.
     virtual int Reserved() = 0;

@@ -358,6 +358,13 @@ int MIXER::Mix(uint8_t* buffer, int length)
 
 int MIXER::StartVoice(const SAMPLE* sample, float step, float volume)
 {
+    // The mix trusts the loop bounds on the audio thread: a loop that ends past the data, or starts after its
+    // own end, would read beyond the frames, so such a sound never starts.
+    if (sample == nullptr || (sample->loopStart != sample->loopEnd &&
+                              (sample->loopStart > sample->loopEnd || sample->loopEnd > sample->length)))
+    {
+        return -1;
+    }
     for (int i = 0; i < kMixerVoices; ++i)
     {
         VOICE& voice = voices[i];

@@ -38,7 +38,8 @@ struct MIXER
     // Adds every playing voice into buffer (length bytes of interleaved left/right signed 16-bit little-endian
     // frames; a trailing partial frame is left alone). Returns 0.
     int Mix(uint8_t* buffer, int length);
-    // Sets the first idle voice playing sample from frame 0. Returns the voice index, or -1 when all are busy.
+    // Sets the first idle voice playing sample from frame 0. Returns the voice index, or -1 when all are busy or
+    // the sample cannot be played safely (null, or a loop outside loopStart < loopEnd <= length).
     // Once the mixer is attached to a device, call it only under the device's lock (StartVoiceLocked).
     int StartVoice(const SAMPLE* sample, float step, float volume);
 };

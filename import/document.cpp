@@ -1,11 +1,16 @@
 // Document loading and scene traversal of the COLLADA import (see document.h).
 #include "import/document.h"
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "animation/animation_import.h"
 #include "animation/skin_import.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/lights.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
@@ -13,6 +18,13 @@
 #include "scene/scene.h"
 
 IMPORT_CONTEXT g_ImportContext;
+IMPORT_OPTIONS g_ImportOptions;
+IMPORT_REPORT g_ImportReport;
+
+void ReportSkipped(std::string what, std::string reason)
+{
+    g_ImportReport.skipped.push_back({std::move(what), std::move(reason)});
+}
 
 namespace
 {
@@ -33,18 +45,263 @@ public:
     LOAD_STACK& operator=(const LOAD_STACK&) = delete;
 };
 
+// True when element lies strictly inside ancestor's subtree.
+bool IsInside(ELEMENT element, ELEMENT ancestor)
+{
+    if (!ancestor)
+    {
+        return false;
+    }
+    for (ELEMENT up = ParentElement(element); up; up = ParentElement(up))
+    {
+        if (up == ancestor)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits the time of a load after its open into building and upload (import_context.h, IMPORT_TIMING).
+class LOAD_CLOCK
+{
+public:
+    LOAD_CLOCK() : start(std::chrono::steady_clock::now())
+    {
+        const OPEN_TIMING open = LastOpenTiming();
+        g_ImportContext.timing = {open.readMs, open.parseMs, 0.0, 0.0};
+    }
+    void BuildDone() { g_ImportContext.timing.buildMs = Lap(); }
+    void UploadDone() { g_ImportContext.timing.uploadMs = Lap(); }
+
+private:
+    double Lap()
+    {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - start).count();
+        start = now;
+        return ms;
+    }
+    std::chrono::steady_clock::time_point start;
+};
+
 std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string("./") : path.substr(0, separator + 1);
 }
 
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+// How the report names a node: by its name, else its id.
+std::string NodeLabel(ELEMENT node)
+{
+    std::string_view label = ElementAttribute(node, "name");
+    if (label.empty())
+    {
+        label = ElementAttribute(node, "id");
+    }
+    return "node " + Quoted(label);
+}
+
+// The extended import follows instance_node references, at most this many deep below one another and this many
+// in one load: a few nodes instancing each other twice over would otherwise multiply into millions of models.
+constexpr int kMaxInstanceDepth = 16;
+constexpr int kMaxInstancesPerLoad = 4096;
+
+// Where the walk of the load in progress stands: the nodes being imported, outermost first, whether reached as
+// children or through instance_node (a reference to one of them is a cycle), and the references followed.
+struct WALK_STATE
+{
+    std::vector<ELEMENT> path;
+    int instanceDepth = 0;
+    int instancesFollowed = 0;
+};
+WALK_STATE g_Walk;
+
+// The first element named name below element, breadth-first, for which accept (when given) holds. The extended
+// import looks through instance_node references as if the referenced node stood in the reference's place, each
+// referenced node once per search (so cycles end); the default import sees only the document's own tree.
+ELEMENT FindBelow(ELEMENT element, const char* name, bool (*accept)(ELEMENT) = nullptr)
+{
+    if (!g_ImportOptions.extended)
+    {
+        ELEMENT found = DescendantElement(element, name);
+        return (found && accept && !accept(found)) ? nullptr : found;
+    }
+    std::vector<ELEMENT> level = ChildElements(element);
+    std::vector<ELEMENT> expanded;
+    while (!level.empty())
+    {
+        std::vector<ELEMENT> next;
+        for (ELEMENT candidate : level)
+        {
+            if (ElementIs(candidate, name) && (!accept || accept(candidate)))
+            {
+                return candidate;
+            }
+            ELEMENT inside = candidate;
+            if (ElementIs(candidate, "instance_node"))
+            {
+                inside = ResolveUrl(candidate);
+                if (!ElementIs(inside, "node") || std::find(expanded.begin(), expanded.end(), inside) != expanded.end())
+                {
+                    continue;
+                }
+                expanded.push_back(inside);
+            }
+            for (ELEMENT child = FirstChildElement(inside); child; child = NextSiblingElement(child))
+            {
+                next.push_back(child);
+            }
+        }
+        level.swap(next);
+    }
+    return nullptr;
+}
+
+// What the walk imports for a child element: the element itself, or, for an instance_node in the extended
+// import, the node it refers to. Null, with the reason reported, when the reference is not followed.
+ELEMENT FollowInstance(ELEMENT child)
+{
+    if (!ElementIs(child, "instance_node"))
+    {
+        return child;
+    }
+    const std::string what = "instance_node " + Quoted(ElementAttribute(child, "url"));
+    if (!g_ImportOptions.extended)
+    {
+        ReportSkipped(what, "instance_node is not followed (--extended follows it)");
+        return nullptr;
+    }
+    ELEMENT node = ResolveUrl(child);
+    if (!ElementIs(node, "node"))
+    {
+        ReportSkipped(what, "the url names no node in the document");
+        return nullptr;
+    }
+    if (std::find(g_Walk.path.begin(), g_Walk.path.end(), node) != g_Walk.path.end())
+    {
+        ReportSkipped(what, "cycle: the node it names contains this reference");
+        return nullptr;
+    }
+    if (g_Walk.instanceDepth >= kMaxInstanceDepth || g_Walk.instancesFollowed >= kMaxInstancesPerLoad)
+    {
+        ReportSkipped(what, "more than " + std::to_string(kMaxInstanceDepth) + " references deep or " +
+                                std::to_string(kMaxInstancesPerLoad) + " in one document");
+        return nullptr;
+    }
+    return node;
+}
+
+// Whether a child of the walk becomes a model: default, when its first instance_geometry (breadth-first) is
+// importable or, having none, when it has an instance_controller; extended, when any importable geometry or any
+// controller is reachable below it.
+bool Qualifies(ELEMENT node)
+{
+    if (!g_ImportOptions.extended)
+    {
+        ELEMENT geometry = DescendantElement(node, "instance_geometry");
+        return geometry ? IsImportableGeometry(geometry) : DescendantElement(node, "instance_controller") != nullptr;
+    }
+    return FindBelow(node, "instance_geometry", IsImportableGeometry) || FindBelow(node, "instance_controller");
+}
+
+// Why an instance_geometry gives no mesh, in plain words.
+std::string GeometryProblem(ELEMENT instance)
+{
+    ELEMENT geometry = ResolveUrl(instance);
+    if (!geometry)
+    {
+        return "unresolved url " + Quoted(ElementAttribute(instance, "url"));
+    }
+    const std::string label = "geometry " + Quoted(ElementAttribute(geometry, "id"));
+    ELEMENT mesh = ChildElement(geometry, "mesh");
+    if (!mesh)
+    {
+        return label + " holds no mesh";
+    }
+    if (ChildElement(mesh, "triangles"))
+    {
+        return label + ": no counted triangles (its first triangles has count 0)";
+    }
+    std::string kinds;
+    for (const char* kind : {"polylist", "polygons", "trifans", "tristrips", "lines", "linestrips"})
+    {
+        if (ChildElement(mesh, kind))
+        {
+            kinds += (kinds.empty() ? "" : ", ") + std::string(kind);
+        }
+    }
+    return label + ": no counted triangles" + (kinds.empty() ? std::string() : " (holds " + kinds + ")");
+}
+
+// Says why a child element of the walk made no model. Only nodes that hold something are named: empty, light
+// and joint-only nodes lose nothing (lights are read by the light step, joints with their skin).
+void ReportNodeNotImported(ELEMENT node)
+{
+    if (!ElementIs(node, "node"))
+    {
+        return;
+    }
+    const bool hasChildNodes = ChildElement(node, "node") || ChildElement(node, "instance_node");
+    const std::string subtree = hasChildNodes ? "; its subtree is skipped with it" : "";
+    if (ELEMENT geometry = FindBelow(node, "instance_geometry"))
+    {
+        ReportSkipped(NodeLabel(node), GeometryProblem(geometry) + subtree);
+    }
+    else if (FindBelow(node, "instance_camera"))
+    {
+        ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
+    }
+    else if (!g_ImportOptions.extended && DescendantElement(node, "instance_node"))
+    {
+        ReportSkipped(NodeLabel(node), "holds an instance_node, which is not followed (--extended follows it)");
+    }
+}
+
 } // namespace
+
+// The visual scene a load imports: the first one; in the extended import the one the document's `scene` element
+// instances, when its url names a visual scene. The others are reported.
+static ELEMENT ChooseVisualScene()
+{
+    const IMPORT_CONTEXT& context = g_ImportContext;
+    ELEMENT first = DescendantElement(context.libraryVisualScenes, "visual_scene");
+    ELEMENT instance = ChildElement(ChildElement(context.root, "scene"), "instance_visual_scene");
+    ELEMENT named = ResolveUrl(instance);
+    if (!ElementIs(named, "visual_scene"))
+    {
+        named = nullptr;
+    }
+    ELEMENT chosen = (g_ImportOptions.extended && named) ? named : first;
+    if (instance && !named && first)
+    {
+        ReportSkipped("instance_visual_scene " + Quoted(ElementAttribute(instance, "url")),
+                      "the url names no visual scene; the first visual scene is imported");
+    }
+    for (ELEMENT scene : ChildElements(context.libraryVisualScenes))
+    {
+        if (ElementIs(scene, "visual_scene") && scene != chosen)
+        {
+            ReportSkipped("visual scene " + Quoted(ElementAttribute(scene, "id")),
+                          scene == named ? "the document's scene names it, but the first visual scene is imported "
+                                           "(--extended imports the one named)"
+                                         : "not the visual scene imported");
+        }
+    }
+    return chosen;
+}
 
 bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
-    daeElement* root = OpenColladaFile(path);
+    context.failureDetail.clear();
+    g_ImportReport = IMPORT_REPORT();
+    ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)
     {
         context.lastFailure = kImportUnreadable;
@@ -53,33 +310,45 @@ bool OpenDocument(const std::string& path)
     context.root = root;
     context.baseDirectory = DirectoryOf(path);
 
-    daeElement* upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
+    ELEMENT upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
     if (!upAxis)
     {
         context.lastFailure = kImportNoUpAxis;
         return false;
     }
-    std::string axis = ElementText(upAxis);
+    const std::string_view axis = ElementText(upAxis);
+    if (!g_ImportOptions.extended)
+    {
+        context.upAxisX = false;
+    }
     if (axis == "X_UP")
     {
-        context.lastFailure = kImportXUp;
-        return false;
+        if (!g_ImportOptions.extended)
+        {
+            context.lastFailure = kImportXUp;
+            return false;
+        }
+        context.upAxisX = true;
+        context.upAxisZ = false;
     }
-    if (axis == "Y_UP")
+    else if (axis == "Y_UP")
     {
         context.upAxisZ = false;
+        context.upAxisX = false;
     }
     else if (axis == "Z_UP")
     {
         context.upAxisZ = true;
+        context.upAxisX = false;
     }
 
     context.libraryVisualScenes = DescendantElement(root, "library_visual_scenes");
     context.libraryGeometries = DescendantElement(root, "library_geometries");
     context.libraryEffects = DescendantElement(root, "library_effects");
     context.libraryMaterials = DescendantElement(root, "library_materials");
-    if (!context.libraryVisualScenes || !context.libraryGeometries || !context.libraryEffects ||
-        !context.libraryMaterials)
+    // The extended import also opens documents without geometry, effects or materials (lights or cameras only).
+    const bool librariesPresent = context.libraryGeometries && context.libraryEffects && context.libraryMaterials;
+    if (!context.libraryVisualScenes || (!librariesPresent && !g_ImportOptions.extended))
     {
         context.lastFailure = kImportMissingLibrary;
         return false;
@@ -99,14 +368,15 @@ bool LoadModelFile(MODEL3D* root)
     return LoadModelFileFrom(root, kModelFile);
 }
 
-// The first steps of both loads: open and check the document, then find its first visual scene.
+// The first steps of both loads: open and check the document, then find the visual scene to import.
 static bool OpenDocumentScene(const std::string& path)
 {
     if (!OpenDocument(path))
     {
         return false;
     }
-    g_ImportContext.visualScene = DescendantElement(g_ImportContext.libraryVisualScenes, "visual_scene");
+    g_Walk = WALK_STATE();
+    g_ImportContext.visualScene = ChooseVisualScene();
     if (!g_ImportContext.visualScene)
     {
         g_ImportContext.lastFailure = kImportNoVisualScene;
@@ -122,12 +392,15 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
         return false;
     }
     LOAD_STACK stack;
+    LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
     if (g_ImportContext.libraryAnimations)
     {
         ImportAnimations(root);
     }
+    clock.BuildDone();
     UploadMeshes(root);
+    clock.UploadDone();
     return true;
 }
 
@@ -143,60 +416,97 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
         return false;
     }
     LOAD_STACK stack;
+    LOAD_CLOCK clock;
     MODEL3D* mapRoot = scene->AddModel(&scene->models);
     mapRoot->SetName("Map root");
     ImportNodeChildren(g_ImportContext.visualScene, mapRoot, true);
+    clock.BuildDone();
     UploadMeshes(mapRoot);
+    clock.UploadDone();
     ImportLights(g_ImportContext.visualScene, scene);
     return true;
 }
 
-void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel)
+void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel)
 {
-    for (daeElement* child : ChildElements(element))
+    for (ELEMENT child : ChildElements(element))
     {
-        daeElement* geometry = DescendantElement(child, "instance_geometry");
-        bool qualifies =
-            geometry ? IsImportableGeometry(geometry) : DescendantElement(child, "instance_controller") != nullptr;
-        if (!qualifies)
+        ELEMENT node = FollowInstance(child);
+        if (!node)
         {
+            continue;
+        }
+        if (!Qualifies(node))
+        {
+            ReportNodeNotImported(node);
             continue;
         }
         MODEL3D* model = new MODEL3D(parent->scene);
         parent->AddChild(model);
-        model->SetName(ElementAttribute(child, "name").c_str());
-        ImportNode(model, topLevel, child);
+        model->SetName(std::string(ElementAttribute(node, "name")).c_str());
+        const bool instanced = node != child;
+        if (instanced)
+        {
+            ++g_Walk.instanceDepth;
+            ++g_Walk.instancesFollowed;
+        }
+        ImportNode(model, topLevel, node);
+        if (instanced)
+        {
+            --g_Walk.instanceDepth;
+        }
     }
 }
 
-void ImportNode(MODEL3D* model, bool topLevel, daeElement* node)
+void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
     if (ElementAttribute(node, "type") == "JOINT")
     {
+        ReportSkipped(NodeLabel(node), "JOINT node: the geometry and nodes below it are not imported");
         return;
     }
-    daeElement* geometry = DescendantElement(node, "instance_geometry");
+    ELEMENT geometry = FindBelow(node, "instance_geometry", g_ImportOptions.extended ? IsImportableGeometry : nullptr);
     if (geometry && IsImportableGeometry(geometry))
     {
         ImportGeometryNode(model, topLevel, node);
     }
-    else if (DescendantElement(node, "instance_controller"))
+    else if (FindBelow(node, "instance_controller"))
     {
         ImportControllerNode(model, topLevel, node);
     }
+    g_Walk.path.push_back(node);
     ImportNodeChildren(node, model, false);
+    g_Walk.path.pop_back();
 }
 
-bool IsImportableGeometry(daeElement* instance)
+bool IsImportableGeometry(ELEMENT instance)
 {
-    daeElement* geometry = ResolveUrl(instance);
-    daeElement* triangles = DescendantElement(geometry, "triangles");
-    return triangles && ReadIntAttribute(triangles, "count") != 0;
+    return CanImportGeometry(ResolveUrl(instance));
 }
 
-void ImportGeometryNode(MODEL3D* model, bool topLevel, daeElement* node)
+void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
-    daeElement* instance = ChildElement(node, "instance_geometry");
+    // One mesh per model: the first direct instance_geometry (in the extended import the first importable one);
+    // any other is reported.
+    ELEMENT instance = nullptr;
+    for (ELEMENT child : ChildElements(node))
+    {
+        if (!ElementIs(child, "instance_geometry"))
+        {
+            continue;
+        }
+        if (!instance && (!g_ImportOptions.extended || IsImportableGeometry(child)))
+        {
+            instance = child;
+        }
+        else
+        {
+            const bool importable = !g_ImportOptions.extended || IsImportableGeometry(child);
+            ReportSkipped("instance_geometry " + Quoted(ElementAttribute(child, "url")) + " of " + NodeLabel(node),
+                          importable ? "a node gets one mesh: the first instance_geometry is imported"
+                                     : GeometryProblem(child));
+        }
+    }
     if (instance)
     {
         model->mesh = new MESH;
@@ -229,18 +539,18 @@ void UploadMeshes(MODEL3D* model)
     }
 }
 
-daeElement* FindElementById(daeElement* element, const std::string& id)
+ELEMENT FindElementById(ELEMENT element, std::string_view id)
 {
-    for (daeElement* child : ChildElements(element))
+    // Of the elements below element that hold the id, the one a depth-first walk testing descendants before their
+    // ancestors meets first. Candidates come in document order, where a later one either lies inside an earlier
+    // one's subtree (and so is met before it) or after that whole subtree.
+    ELEMENT found = nullptr;
+    for (ELEMENT candidate : ElementsWithId(id))
     {
-        if (daeElement* found = FindElementById(child, id))
+        if (IsInside(candidate, element) && (!found || IsInside(candidate, found)))
         {
-            return found;
-        }
-        if (ElementAttribute(child, "id") == id)
-        {
-            return child;
+            found = candidate;
         }
     }
-    return nullptr;
+    return found;
 }

@@ -4,7 +4,7 @@
 // Everything runs on the main thread at start-up; failures are reported only by the results.
 #pragma once
 
-#include <dae.h>
+#include "import/element.h"
 
 #include <string>
 
@@ -17,7 +17,8 @@ constexpr const char* kLightsFile = "data/PruebaLuces.DAE";
 
 // Opens the document at path (re-reading it when it is already open) and fills g_ImportContext. False when the
 // file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
-// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure.
+// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure. The extended
+// import (g_ImportOptions.extended) opens X-up documents and needs only library_visual_scenes.
 bool OpenDocument(const std::string& path);
 // Reads kModelFile into root: its nodes become descendants of root.
 bool LoadModelFile(MODEL3D* root);
@@ -33,17 +34,17 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path);
 // qualifies when its first instance_geometry (breadth-first) is importable, or, having none, when it has an
 // instance_controller. Anything else is skipped with its whole subtree. topLevel is true only for the visual
 // scene itself.
-void ImportNodeChildren(daeElement* element, MODEL3D* parent, bool topLevel);
+void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel);
 // Fills a freshly created model from its node and recurses into the node's children. JOINT nodes stay empty
 // and their subtrees are not visited.
-void ImportNode(MODEL3D* model, bool topLevel, daeElement* node);
+void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node);
 // True when the instance's geometry exists and its first `triangles` (breadth-first) has a non-zero count.
-bool IsImportableGeometry(daeElement* instance);
+bool IsImportableGeometry(ELEMENT instance);
 // The mesh of the node's own (first, direct) instance_geometry, if it has one, and the node transform.
-void ImportGeometryNode(MODEL3D* model, bool topLevel, daeElement* node);
+void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node);
 // Uploads the vertex and index arrays of model and all its descendants (parent first, children in order);
 // index lists without indices are skipped.
 void UploadMeshes(MODEL3D* model);
 // Depth-first search below element (element itself excluded) for the element whose id is id; a child's subtree
-// is searched before the child itself. Null when none.
-daeElement* FindElementById(daeElement* element, const std::string& id);
+// is searched before the child itself. Null when none, and for an empty id (an empty reference names nothing).
+ELEMENT FindElementById(ELEMENT element, std::string_view id);

@@ -2,7 +2,7 @@
 // walk, transforms, geometry, materials, lights, skin controllers and animations).
 #pragma once
 
-#include <dae.h>
+#include "import/element.h"
 
 #include <string>
 
@@ -19,28 +19,41 @@ enum IMPORT_FAILURE : int
     kImportNoVisualScene,  // no visual_scene below library_visual_scenes
 };
 
+// Where the last load's wall-clock time went, in milliseconds: reading the file, parsing it, building the engine's
+// objects (walk, geometry, materials with their images, skins, animations), and the GL upload.
+struct IMPORT_TIMING
+{
+    double readMs = 0.0;
+    double parseMs = 0.0;
+    double buildMs = 0.0;
+    double uploadMs = 0.0;
+};
+
 struct IMPORT_CONTEXT
 {
-    daeElement* root = nullptr;                // COLLADA element of the document opened last
-    daeElement* libraryVisualScenes = nullptr; // first of each library element, breadth-first (required)
-    daeElement* libraryGeometries = nullptr;   // required
-    daeElement* libraryEffects = nullptr;      // required
-    daeElement* libraryMaterials = nullptr;    // required
-    daeElement* libraryImages = nullptr;       // optional
-    daeElement* libraryControllers = nullptr;  // optional, recorded only
-    daeElement* libraryAnimations = nullptr;   // optional; its presence runs the animation import
-    daeElement* libraryLights = nullptr;       // optional, recorded only
-    daeElement* libraryCameras = nullptr;      // optional, recorded only
-    daeElement* visualScene = nullptr;         // first visual_scene below libraryVisualScenes
-    daeElement* jointNameArray = nullptr;      // joint Name_array recorded by the skin controller import for the
-                                               // animation import; cleared when a document is opened
-    bool upAxisZ = false;                      // the document is Z-up (its top-level nodes are turned to Y-up)
-    std::string baseDirectory;                 // directory of the document's path, ending in a separator; image
-                                               // files are resolved against it
-    MATRIXSTACK* matrixStack = nullptr;        // 64 slots of scratch space, owned, alive only while a load runs
-    IMPORT_FAILURE lastFailure = kImportOk;    // set by OpenDocument and the load operations on every outcome
+    ELEMENT root = nullptr;                 // COLLADA element of the document opened last
+    ELEMENT libraryVisualScenes = nullptr;  // first of each library element, breadth-first (required)
+    ELEMENT libraryGeometries = nullptr;    // required
+    ELEMENT libraryEffects = nullptr;       // required
+    ELEMENT libraryMaterials = nullptr;     // required
+    ELEMENT libraryImages = nullptr;        // optional
+    ELEMENT libraryControllers = nullptr;   // optional, recorded only
+    ELEMENT libraryAnimations = nullptr;    // optional; its presence runs the animation import
+    ELEMENT libraryLights = nullptr;        // optional, recorded only
+    ELEMENT libraryCameras = nullptr;       // optional, recorded only
+    ELEMENT visualScene = nullptr;          // first visual_scene below libraryVisualScenes
+    ELEMENT jointNameArray = nullptr;       // joint Name_array recorded by the skin controller import for the
+                                            // animation import; cleared when a document is opened
+    bool upAxisZ = false;                   // the document is Z-up (its top-level nodes are turned to Y-up)
+    bool upAxisX = false;                   // the document is X-up; only the extended import opens (and turns) it
+    std::string baseDirectory;              // directory of the document's path, ending in a separator; image
+                                            // files are resolved against it
+    MATRIXSTACK* matrixStack = nullptr;     // 64 slots of scratch space, owned, alive only while a load runs
+    IMPORT_FAILURE lastFailure = kImportOk; // set by OpenDocument and the load operations on every outcome
+    std::string failureDetail;              // the reader's plain words for kImportUnreadable, else empty
+    IMPORT_TIMING timing;                   // of the last load operation, for tools
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element
-// fields point into the last document opened and stay valid until the next open; the DOM context owns them.
+// fields point into the last document opened and stay valid until the next open; the reader owns them.
 extern IMPORT_CONTEXT g_ImportContext;

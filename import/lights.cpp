@@ -1,8 +1,13 @@
 // Lights import (see lights.h).
 #include "import/lights.h"
 
-#include "import/dom.h"
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "import/element.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/transforms.h"
 #include "scene/light.h"
 #include "scene/scene.h"
@@ -10,7 +15,7 @@
 namespace
 {
 
-void ReadThreeNumbers(daeElement* element, float* values)
+void ReadThreeNumbers(ELEMENT element, float* values)
 {
     NUMBER_STREAM numbers(ElementText(element));
     for (int i = 0; i < 3; ++i)
@@ -19,16 +24,16 @@ void ReadThreeNumbers(daeElement* element, float* values)
     }
 }
 
-void ReadSpotTarget(daeElement* lightNode, LIGHT* light)
+void ReadSpotTarget(ELEMENT lightNode, LIGHT* light)
 {
-    std::string id = ElementAttribute(lightNode, "id");
-    daeElement* targetNode = id.empty() ? nullptr : FindTopLevelNode(id + ".Target");
+    const std::string_view id = ElementAttribute(lightNode, "id");
+    ELEMENT targetNode = id.empty() ? nullptr : FindTopLevelNode(std::string(id) + ".Target");
     if (!targetNode)
     {
         return;
     }
-    daeElement* matrix = ChildElement(targetNode, "matrix");
-    daeElement* translate = ChildElement(targetNode, "translate");
+    ELEMENT matrix = ChildElement(targetNode, "matrix");
+    ELEMENT translate = ChildElement(targetNode, "translate");
     if (matrix)
     {
         MATRIX4 m;
@@ -40,7 +45,7 @@ void ReadSpotTarget(daeElement* lightNode, LIGHT* light)
     {
         float t[3] = {0.0f, 0.0f, 0.0f};
         ReadThreeNumbers(translate, t);
-        light->target = g_ImportContext.upAxisZ ? VECTOR3{t[0], t[2], -t[1]} : VECTOR3{t[0], t[1], t[2]};
+        light->target = TurnedToYUp({t[0], t[1], t[2]});
     }
     else
     {
@@ -48,50 +53,240 @@ void ReadSpotTarget(daeElement* lightNode, LIGHT* light)
     }
 }
 
+std::string LightLabel(ELEMENT light, ELEMENT instance)
+{
+    const std::string_view id = ElementAttribute(light, "id");
+    return "light \"" + std::string(id.empty() ? ElementAttribute(instance, "url") : id) + "\"";
+}
+
+// Every instance_light below node (the node itself excluded), in no particular order.
+std::vector<ELEMENT> LightInstancesBelow(ELEMENT node)
+{
+    std::vector<ELEMENT> found;
+    std::vector<ELEMENT> pending = ChildElements(node);
+    while (!pending.empty())
+    {
+        ELEMENT element = pending.back();
+        pending.pop_back();
+        if (ElementIs(element, "instance_light"))
+        {
+            found.push_back(element);
+        }
+        for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+        {
+            pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The world transform of the node holding a light's instance: the node transforms from the top-level node down
+// to it, the top-level one turned to Y-up.
+MATRIX4 WorldOfInstance(ELEMENT topLevelNode, ELEMENT instance)
+{
+    std::vector<ELEMENT> chain;
+    for (ELEMENT node = ParentElement(instance); node; node = ParentElement(node))
+    {
+        chain.push_back(node);
+        if (node == topLevelNode)
+        {
+            break;
+        }
+    }
+    MATRIX4 world;
+    SetIdentity(&world);
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
+    {
+        MATRIX4 local;
+        SetIdentity(&local);
+        ReadNodeTransform(*node, *node == topLevelNode, &local);
+        MATRIX4 product;
+        Multiply(&product, &world, &local);
+        world = product;
+    }
+    return world;
+}
+
+// Places a light read from COLLADA's own fields by the world transform of the node holding its instance: its
+// position is that node's origin, and it shines down the node's -Z axis (the target is one unit along it), as
+// COLLADA's spot and directional lights do.
+void PlaceByWorldTransform(ELEMENT topLevelNode, ELEMENT instance, LIGHT* light)
+{
+    const MATRIX4 world = WorldOfInstance(topLevelNode, instance);
+    const VECTOR3 p = {world[12], world[13], world[14]};
+    light->position = p;
+    SetIdentity(&light->matrix);
+    light->matrix[12] = p.x;
+    light->matrix[13] = p.y;
+    light->matrix[14] = p.z;
+    VECTOR3 d = {-world[8], -world[9], -world[10]};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length > 0.0f)
+    {
+        d = {d.x / length, d.y / length, d.z / length};
+    }
+    else
+    {
+        d = {0.0f, 0.0f, -1.0f};
+    }
+    light->target = {p.x + d.x, p.y + d.y, p.z + d.z};
+}
+
+// The distance at which constant + linear * d + quadratic * d^2 reaches level (above constant), or 0 when it
+// never does.
+float AttenuationDistance(float constant, float linear, float quadratic, float level)
+{
+    if (quadratic > 0.0f)
+    {
+        return (-linear + std::sqrt(linear * linear + 4.0f * quadratic * (level - constant))) / (2.0f * quadratic);
+    }
+    return linear > 0.0f ? (level - constant) / linear : 0.0f;
+}
+
+float ChildValue(ELEMENT element, const char* name, float fallback)
+{
+    ELEMENT child = ChildElement(element, name);
+    return child ? ReadElementFloat(child) : fallback;
+}
+
 } // namespace
 
-void ImportLights(daeElement* visualScene, SCENE* scene)
+ELEMENT MaxLightBlock(ELEMENT light)
 {
-    for (daeElement* node : ChildElements(visualScene))
+    return ChildElement(ChildElement(ChildElement(light, "extra"), "technique"), "max_light");
+}
+
+void ReadCommonLightParameters(ELEMENT light, LIGHT* target, int kind)
+{
+    ELEMENT common = ChildElement(light, "technique_common");
+    ELEMENT fields = ChildElement(common, kind == kLightTypeSpot ? "spot" : "point");
+    const float constant = std::max(ChildValue(fields, "constant_attenuation", 1.0f), 0.0f);
+    const float linear = std::max(ChildValue(fields, "linear_attenuation", 0.0f), 0.0f);
+    const float quadratic = std::max(ChildValue(fields, "quadratic_attenuation", 0.0f), 0.0f);
+    target->multiplier = constant > 0.0f ? 1.0f / constant : 1.0f;
+    target->attenuationStart = 0.0f;
+    target->attenuationEnd = 0.0f;
+    target->hotspot = 0.0f;
+    target->falloff = 0.0f;
+    if (kind != kLightTypeDirectional && (linear > 0.0f || quadratic > 0.0f))
     {
-        daeElement* light = ResolveUrl(DescendantElement(node, "instance_light"));
-        daeElement* common = ChildElement(light, "technique_common");
-        if (!common)
+        const float reference = constant > 0.0f ? constant : 1.0f;
+        target->attenuationStart = AttenuationDistance(constant, linear, quadratic, 2.0f * reference);
+        target->attenuationEnd = AttenuationDistance(constant, linear, quadratic, 20.0f * reference);
+    }
+    if (kind == kLightTypeSpot)
+    {
+        const float falloff = ChildValue(fields, "falloff_angle", 180.0f);
+        const float exponent = ChildValue(fields, "falloff_exponent", 0.0f);
+        float hotspot = falloff;
+        if (exponent > 0.0f)
+        {
+            const double halfAngle = std::acos(std::pow(0.5, 1.0 / double(exponent)));
+            hotspot = std::min(falloff, float(2.0 * halfAngle * 180.0 / M_PI));
+        }
+        target->falloff = falloff;
+        target->hotspot = hotspot;
+    }
+}
+
+void ImportLights(ELEMENT visualScene, SCENE* scene)
+{
+    const bool extended = g_ImportOptions.extended;
+    for (ELEMENT node : ChildElements(visualScene))
+    {
+        ELEMENT instance = DescendantElement(node, "instance_light");
+        if (!instance)
         {
             continue;
         }
+        for (ELEMENT other : LightInstancesBelow(node))
+        {
+            if (other != instance)
+            {
+                ReportSkipped(LightLabel(ResolveUrl(other), other),
+                              "a top-level node places one light: the first instance_light below it is imported");
+            }
+        }
+        ELEMENT light = ResolveUrl(instance);
+        if (!light)
+        {
+            ReportSkipped(LightLabel(nullptr, instance), "unresolved url");
+            continue;
+        }
+        ELEMENT common = ChildElement(light, "technique_common");
+        if (!common)
+        {
+            ReportSkipped(LightLabel(light, instance), "no technique_common");
+            continue;
+        }
+        // The extended import reads a light without a max_light block from COLLADA's own fields.
+        const bool ownFields = extended && !MaxLightBlock(light);
         if (ChildElement(common, "ambient"))
         {
             ReadLightColor(light, &scene->ambient);
         }
         else if (ChildElement(common, "directional"))
         {
-            continue;
+            if (!extended)
+            {
+                ReportSkipped(LightLabel(light, instance),
+                              "directional lights are not imported (--extended imports them)");
+                continue;
+            }
+            LIGHT* directional = scene->AddLight();
+            PlaceByWorldTransform(node, instance, directional);
+            ReadLightColor(light, &directional->color);
+            ReadCommonLightParameters(light, directional, kLightTypeDirectional);
+            if (!ownFields)
+            {
+                directional->multiplier = ChildValue(MaxLightBlock(light), "multiplier", 1.0f);
+            }
+            directional->type = kLightTypeDirectional;
         }
         else if (ChildElement(common, "point"))
         {
             LIGHT* point = scene->AddLight();
-            ReadLightPlacement(node, point);
+            if (ownFields)
+            {
+                PlaceByWorldTransform(node, instance, point);
+                ReadCommonLightParameters(light, point, kLightTypePoint);
+            }
+            else
+            {
+                ReadLightPlacement(node, point);
+                ReadMaxLightParameters(light, point, kLightTypePoint);
+            }
             ReadLightColor(light, &point->color);
-            ReadMaxLightParameters(light, point, kLightTypePoint);
             point->type = kLightTypePoint;
         }
         else if (ChildElement(common, "spot"))
         {
             LIGHT* spot = scene->AddLight();
-            ReadLightPlacement(node, spot);
+            if (ownFields)
+            {
+                PlaceByWorldTransform(node, instance, spot);
+                ReadCommonLightParameters(light, spot, kLightTypeSpot);
+            }
+            else
+            {
+                ReadLightPlacement(node, spot);
+                ReadMaxLightParameters(light, spot, kLightTypeSpot);
+            }
             ReadLightColor(light, &spot->color);
-            ReadMaxLightParameters(light, spot, kLightTypeSpot);
             spot->type = kLightTypeSpot;
             ReadSpotTarget(node, spot);
+        }
+        else
+        {
+            ReportSkipped(LightLabel(light, instance), "no ambient, directional, point or spot light in it");
         }
     }
 }
 
-void ReadLightPlacement(daeElement* node, LIGHT* light)
+void ReadLightPlacement(ELEMENT node, LIGHT* light)
 {
     VECTOR3 p;
-    daeElement* matrix = ChildElement(node, "matrix");
+    ELEMENT matrix = ChildElement(node, "matrix");
     if (matrix)
     {
         ReadNodeMatrix(matrix, true, &light->matrix);
@@ -101,7 +296,7 @@ void ReadLightPlacement(daeElement* node, LIGHT* light)
     {
         VECTOR3 t;
         ComposeNodeTransform(node, true, &light->matrix, &t);
-        p = g_ImportContext.upAxisZ ? VECTOR3{t.x, t.z, -t.y} : t;
+        p = TurnedToYUp(t);
     }
     light->position = p;
     SetIdentity(&light->matrix);
@@ -110,9 +305,9 @@ void ReadLightPlacement(daeElement* node, LIGHT* light)
     light->matrix[14] = p.z;
 }
 
-void ReadLightColor(daeElement* light, COLOR4* destination)
+void ReadLightColor(ELEMENT light, COLOR4* destination)
 {
-    daeElement* color = DescendantElement(light, "color");
+    ELEMENT color = DescendantElement(light, "color");
     if (!color)
     {
         return;
@@ -122,39 +317,39 @@ void ReadLightColor(daeElement* light, COLOR4* destination)
     *destination = {rgb[0], rgb[1], rgb[2], 1.0f};
 }
 
-void ReadMaxLightParameters(daeElement* light, LIGHT* target, int kind)
+void ReadMaxLightParameters(ELEMENT light, LIGHT* target, int kind)
 {
     float multiplier = 1.0f;
     float start = 0.0f;
     float end = 0.0f;
     float hotspot = 0.0f;
     float falloff = 0.0f;
-    daeElement* maxLight = ChildElement(ChildElement(ChildElement(light, "extra"), "technique"), "max_light");
+    ELEMENT maxLight = MaxLightBlock(light);
     if (maxLight)
     {
-        bool far = ParseDecimalInt(ElementText(ChildElement(maxLight, "use_far_attenuation")).c_str()) != 0;
-        if (daeElement* e = ChildElement(maxLight, "multiplier"))
+        bool far = ParseDecimalInt(ElementText(ChildElement(maxLight, "use_far_attenuation"))) != 0;
+        if (ELEMENT e = ChildElement(maxLight, "multiplier"))
         {
             multiplier = ReadElementFloat(e);
         }
         if (far)
         {
-            if (daeElement* e = ChildElement(maxLight, "attenuation_far_start"))
+            if (ELEMENT e = ChildElement(maxLight, "attenuation_far_start"))
             {
                 start = ReadElementFloat(e);
             }
-            if (daeElement* e = ChildElement(maxLight, "attenuation_far_end"))
+            if (ELEMENT e = ChildElement(maxLight, "attenuation_far_end"))
             {
                 end = ReadElementFloat(e);
             }
         }
         if (kind == kLightTypeSpot)
         {
-            if (daeElement* e = ChildElement(maxLight, "hotspot_beam"))
+            if (ELEMENT e = ChildElement(maxLight, "hotspot_beam"))
             {
                 hotspot = ReadElementFloat(e);
             }
-            if (daeElement* e = ChildElement(maxLight, "falloff"))
+            if (ELEMENT e = ChildElement(maxLight, "falloff"))
             {
                 falloff = ReadElementFloat(e);
             }
@@ -167,9 +362,9 @@ void ReadMaxLightParameters(daeElement* light, LIGHT* target, int kind)
     target->falloff = falloff;
 }
 
-daeElement* FindTopLevelNode(const std::string& id)
+ELEMENT FindTopLevelNode(const std::string& id)
 {
-    for (daeElement* node : ChildElements(g_ImportContext.visualScene))
+    for (ELEMENT node : ChildElements(g_ImportContext.visualScene))
     {
         if (ElementAttribute(node, "id") == id)
         {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "render/texture.h"
 #include "scene/model.h"
@@ -16,38 +16,38 @@ constexpr float kGlowEmissionAbove = 1.35f;
 constexpr float kGlowEmissionScale = 0.75f;
 constexpr int kGlowBlendMode = 1; // premultiplied
 
-std::string WithoutFirstCharacter(const std::string& text)
+std::string_view WithoutFirstCharacter(std::string_view text)
 {
     return text.empty() ? text : text.substr(1);
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
+bool StartsWith(std::string_view text, std::string_view prefix)
 {
-    return text.rfind(prefix, 0) == 0;
+    return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string WithoutPrefix(const std::string& text, const char* prefix)
+std::string_view WithoutPrefix(std::string_view text, std::string_view prefix)
 {
-    return StartsWith(text, prefix) ? text.substr(std::char_traits<char>::length(prefix)) : text;
+    return StartsWith(text, prefix) ? text.substr(prefix.size()) : text;
 }
 
 // The material id an instance binds to symbol ("#id" without the "#"), or empty.
-std::string MaterialTarget(daeElement* instance, const std::string& symbol)
+std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol)
 {
-    daeElement* common = ChildElement(ChildElement(instance, "bind_material"), "technique_common");
-    for (daeElement* binding : ChildElements(common))
+    ELEMENT common = ChildElement(ChildElement(instance, "bind_material"), "technique_common");
+    for (ELEMENT binding : ChildElements(common))
     {
         if (ElementAttribute(binding, "symbol") == symbol)
         {
             return WithoutFirstCharacter(ElementAttribute(binding, "target"));
         }
     }
-    return std::string();
+    return std::string_view();
 }
 
-daeElement* ChildWithId(daeElement* library, const std::string& id)
+ELEMENT ChildWithId(ELEMENT library, std::string_view id)
 {
-    for (daeElement* child : ChildElements(library))
+    for (ELEMENT child : ChildElements(library))
     {
         if (ElementAttribute(child, "id") == id)
         {
@@ -57,62 +57,62 @@ daeElement* ChildWithId(daeElement* library, const std::string& id)
     return nullptr;
 }
 
-std::string ImageNameFromSurface(daeElement* profile, int first)
+std::string_view ImageNameFromSurface(ELEMENT profile, int first)
 {
-    std::vector<daeElement*> children = ChildElements(profile);
+    std::vector<ELEMENT> children = ChildElements(profile);
     for (size_t i = static_cast<size_t>(first); i < children.size(); ++i)
     {
-        daeElement* surface = ChildElement(children[i], "surface");
-        daeElement* initFrom = ChildElement(surface, "init_from");
+        ELEMENT surface = ChildElement(children[i], "surface");
+        ELEMENT initFrom = ChildElement(surface, "init_from");
         if (surface && ElementAttribute(surface, "type") == "2D" && initFrom)
         {
             return ElementText(initFrom);
         }
     }
-    return std::string();
+    return {};
 }
 
-std::string ImageNameFromDiffuse(daeElement* technique)
+std::string_view ImageNameFromDiffuse(ELEMENT technique)
 {
-    for (daeElement* shading : ChildElements(technique))
+    for (ELEMENT shading : ChildElements(technique))
     {
-        daeElement* texture = ChildElement(ChildElement(shading, "diffuse"), "texture");
+        ELEMENT texture = ChildElement(ChildElement(shading, "diffuse"), "texture");
         if (texture)
         {
             return ElementAttribute(texture, "texture");
         }
     }
-    return std::string();
+    return {};
 }
 
-std::string ImageFile(const std::string& imageName)
+std::string_view ImageFile(std::string_view imageName)
 {
-    for (daeElement* image : ChildElements(g_ImportContext.libraryImages))
+    for (ELEMENT image : ChildElements(g_ImportContext.libraryImages))
     {
-        std::string id = ElementAttribute(image, "id");
+        std::string_view id = ElementAttribute(image, "id");
         if (id != imageName && StartsWith(id, "Map_"))
         {
             id = id.substr(4);
         }
-        daeElement* initFrom = ChildElement(image, "init_from");
+        ELEMENT initFrom = ChildElement(image, "init_from");
         if (id == imageName && initFrom)
         {
             return WithoutPrefix(ElementText(initFrom), "file://");
         }
     }
-    return std::string();
+    return {};
 }
 
 TEXTURE* RequestMaterialTexture(const std::string& name)
 {
-    return RequestTexture(WithoutPrefix(name, "./").c_str(), g_ImportContext.baseDirectory.c_str());
+    return RequestTexture(std::string(WithoutPrefix(name, "./")).c_str(), g_ImportContext.baseDirectory.c_str());
 }
 
 } // namespace
 
-void BindSubmeshMaterial(daeElement* triangles, SUBMESH* submesh, daeElement* instance)
+void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
 {
-    std::string symbol = ElementAttribute(triangles, "material");
+    const std::string symbol(ElementAttribute(triangles, "material"));
     if (symbol.empty())
     {
         return;
@@ -146,22 +146,22 @@ void BindSubmeshMaterial(daeElement* triangles, SUBMESH* submesh, daeElement* in
     ReadEffectParameters(instance, symbol, material);
 }
 
-std::string FindMaterialTexture(daeElement* instance, const std::string& symbol, int first)
+std::string FindMaterialTexture(ELEMENT instance, const std::string& symbol, int first)
 {
-    std::string target = MaterialTarget(instance, symbol);
+    const std::string_view target = MaterialTarget(instance, symbol);
     if (target.empty())
     {
         return std::string();
     }
-    daeElement* materialElement = ChildWithId(g_ImportContext.libraryMaterials, target);
-    daeElement* effect = ResolveUrl(ChildElement(materialElement, "instance_effect"));
-    daeElement* profile = ChildElement(effect, "profile_COMMON");
-    daeElement* technique = ChildElement(profile, "technique");
+    ELEMENT materialElement = ChildWithId(g_ImportContext.libraryMaterials, target);
+    ELEMENT effect = ResolveUrl(ChildElement(materialElement, "instance_effect"));
+    ELEMENT profile = ChildElement(effect, "profile_COMMON");
+    ELEMENT technique = ChildElement(profile, "technique");
     if (!profile || !technique)
     {
         return std::string();
     }
-    std::string imageName = ImageNameFromSurface(profile, first);
+    std::string_view imageName = ImageNameFromSurface(profile, first);
     if (imageName.empty())
     {
         imageName = ImageNameFromDiffuse(technique);
@@ -170,31 +170,31 @@ std::string FindMaterialTexture(daeElement* instance, const std::string& symbol,
     {
         return std::string();
     }
-    return ImageFile(imageName);
+    return std::string(ImageFile(imageName));
 }
 
-void ReadEffectParameters(daeElement* instance, const std::string& symbol, MATERIAL* material)
+void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL* material)
 {
-    std::string target = MaterialTarget(instance, symbol);
+    const std::string_view target = MaterialTarget(instance, symbol);
     if (target.empty())
     {
         return;
     }
-    daeElement* instanceEffect = ChildElement(ChildWithId(g_ImportContext.libraryMaterials, target), "instance_effect");
+    ELEMENT instanceEffect = ChildElement(ChildWithId(g_ImportContext.libraryMaterials, target), "instance_effect");
     if (!instanceEffect)
     {
         return;
     }
-    std::string effectId = WithoutFirstCharacter(ElementAttribute(instanceEffect, "url"));
+    const std::string_view effectId = WithoutFirstCharacter(ElementAttribute(instanceEffect, "url"));
 
-    daeElement* shading = nullptr;
-    for (daeElement* effect : ChildElements(g_ImportContext.libraryEffects))
+    ELEMENT shading = nullptr;
+    for (ELEMENT effect : ChildElements(g_ImportContext.libraryEffects))
     {
         if (ElementAttribute(effect, "id") != effectId)
         {
             continue;
         }
-        daeElement* technique = ChildElement(ChildElement(effect, "profile_COMMON"), "technique");
+        ELEMENT technique = ChildElement(ChildElement(effect, "profile_COMMON"), "technique");
         shading = ChildElement(technique, "blinn");
         if (!shading)
         {
@@ -210,7 +210,7 @@ void ReadEffectParameters(daeElement* instance, const std::string& symbol, MATER
         return;
     }
 
-    daeElement* color = ChildElement(ChildElement(shading, "emission"), "color");
+    ELEMENT color = ChildElement(ChildElement(shading, "emission"), "color");
     if (color)
     {
         NUMBER_STREAM numbers(ElementText(color));
@@ -221,8 +221,8 @@ void ReadEffectParameters(daeElement* instance, const std::string& symbol, MATER
         numbers.ReadFloat(e.b);
         numbers.ReadFloat(e.a);
     }
-    daeElement* transparency = ChildElement(shading, "transparency");
-    daeElement* opacity = ChildElement(transparency, "float");
+    ELEMENT transparency = ChildElement(shading, "transparency");
+    ELEMENT opacity = ChildElement(transparency, "float");
     if (opacity)
     {
         material->alpha = ReadElementFloat(opacity);

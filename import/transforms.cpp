@@ -2,24 +2,32 @@
 #include "import/transforms.h"
 
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "math/matrix_stack.h"
 
 namespace
 {
 
+// The document's turn into the engine's frame: for Z-up, 90 degrees about +X; for X-up (extended import only),
+// -90 degrees about +Z, which carries the document's +X (its up) onto +Y and its +Y onto -X.
 void SetUpAxisRotation(MATRIX4* m)
 {
     SetIdentity(m);
+    if (DocumentIsXUp())
+    {
+        Rotate(m, -90.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
     Rotate(m, 90.0f, 1.0f, 0.0f, 0.0f);
 }
 
 bool ConvertsUpAxis(bool convert)
 {
-    return convert && g_ImportContext.upAxisZ;
+    return convert && (g_ImportContext.upAxisZ || DocumentIsXUp());
 }
 
 // Reads up to count numbers into values, stopping at the first one missing; returns how many were read.
-int ReadNumbers(daeElement* element, float* values, int count)
+int ReadNumbers(ELEMENT element, float* values, int count)
 {
     NUMBER_STREAM numbers(ElementText(element));
     int read = 0;
@@ -32,7 +40,21 @@ int ReadNumbers(daeElement* element, float* values, int count)
 
 } // namespace
 
-void ReadNodeMatrix(daeElement* matrixElement, bool convert, MATRIX4* destination)
+bool DocumentIsXUp()
+{
+    return g_ImportOptions.extended && g_ImportContext.upAxisX;
+}
+
+VECTOR3 TurnedToYUp(const VECTOR3& v)
+{
+    if (DocumentIsXUp())
+    {
+        return {-v.y, v.x, v.z};
+    }
+    return g_ImportContext.upAxisZ ? VECTOR3{v.x, v.z, -v.y} : v;
+}
+
+void ReadNodeMatrix(ELEMENT matrixElement, bool convert, MATRIX4* destination)
 {
     NUMBER_STREAM numbers(ElementText(matrixElement));
     ParseMatrixText(numbers, convert, destination);
@@ -58,7 +80,7 @@ void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
     *destination = product;
 }
 
-void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, VECTOR3* translation)
+void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECTOR3* translation)
 {
     MATRIXSTACK* stack = g_ImportContext.matrixStack;
     bool pushed = stack && stack->HasRoom();
@@ -79,7 +101,7 @@ void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, 
         Multiply(&product, top, &u);
         *top = product;
     }
-    for (daeElement* child : ChildElements(node))
+    for (ELEMENT child : ChildElements(node))
     {
         if (ElementIs(child, "translate"))
         {
@@ -110,9 +132,9 @@ void ComposeNodeTransform(daeElement* node, bool convert, MATRIX4* destination, 
     }
 }
 
-void ReadNodeTransform(daeElement* node, bool convert, MATRIX4* destination)
+void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination)
 {
-    daeElement* matrix = ChildElement(node, "matrix");
+    ELEMENT matrix = ChildElement(node, "matrix");
     if (matrix)
     {
         ReadNodeMatrix(matrix, convert, destination);

@@ -61,6 +61,12 @@ void Translate(MATRIX4* m, float x, float y, float z)
 void Rotate(MATRIX4* m, float angleDegrees, float x, float y, float z)
 {
     const float length = std::sqrt(x * x + y * y + z * z);
+    // A zero (or non-finite) axis names no direction to turn about: no rotation, rather than a matrix of NaN
+    // that would make the model and everything below it vanish.
+    if (!(length > 0.0f) || !std::isfinite(length))
+    {
+        return;
+    }
     x /= length;
     y /= length;
     z /= length;

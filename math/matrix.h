@@ -34,7 +34,7 @@ MATRIX4* Multiply(MATRIX4* out, const MATRIX4* a, const MATRIX4* b);
 // m := m * T(x, y, z).
 void Translate(MATRIX4* m, float x, float y, float z);
 // m := m * R(angle, axis). R turns points clockwise seen from the tip of the axis (the transpose of the usual
-// counter-clockwise matrix); the axis is normalised, a zero axis gives non-finite elements.
+// counter-clockwise matrix); the axis is normalised. A zero or non-finite axis is no rotation: m is unchanged.
 void Rotate(MATRIX4* m, float angleDegrees, float x, float y, float z);
 // m := m * diag(x, y, z, 1).
 void Scale(MATRIX4* m, float x, float y, float z);

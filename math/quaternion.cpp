@@ -6,6 +6,12 @@
 QUATERNION* FromAxisAngle(QUATERNION* out, float ax, float ay, float az, float angleDegrees)
 {
     const float axisLength = std::sqrt(ax * ax + ay * ay + az * az);
+    // As with Rotate, an axis without a direction is no rotation.
+    if (!(axisLength > 0.0f) || !std::isfinite(axisLength))
+    {
+        *out = {1.0f, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
     ax /= axisLength;
     ay /= axisLength;
     az /= axisLength;

@@ -9,7 +9,8 @@ struct QUATERNION
     float w, x, y, z;
 };
 
-// Unit quaternion of a rotation by angleDegrees about the axis (normalised, then the result re-normalised).
+// Unit quaternion of a rotation by angleDegrees about the axis (normalised, then the result re-normalised); the
+// identity for a zero or non-finite axis.
 QUATERNION* FromAxisAngle(QUATERNION* out, float ax, float ay, float az, float angleDegrees);
 // out := q1 (x) q2, the Hamilton product with q1 on the left. out may be q1 or q2.
 QUATERNION* Multiply(QUATERNION* out, const QUATERNION* q1, const QUATERNION* q2);

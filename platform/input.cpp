@@ -212,6 +212,11 @@ void PumpEvents()
                 g_Mouse->wheelRight = 1;
             }
             break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            // Drops are discarded, but SDL hands over the dropped name as a copy that the receiver frees.
+            SDL_free(event.drop.file);
+            break;
         default:
             break;
         }

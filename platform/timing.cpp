@@ -18,6 +18,12 @@ int ComputeFrameDelay()
 
 int ComputeFrameDelayAt(uint64_t now, uint64_t frequency)
 {
+    // A rate of 0 or less, or a counter too slow to divide a second into that many frames, gives no schedule
+    // to keep: the frame starts at once and the pacing state is left as it was.
+    if (g_TargetFps <= 0 || frequency / uint64_t(g_TargetFps) == 0)
+    {
+        return 0;
+    }
     const uint64_t period = frequency / uint64_t(g_TargetFps);
     g_NextFrameTime += period;
     if (now <= g_NextFrameTime)
@@ -45,9 +51,7 @@ int ComputeFrameDelayAt(uint64_t now, uint64_t frequency)
     return 1;
 }
 
-STOPWATCH::STOPWATCH(int count) : STOPWATCH(count, SDL_GetPerformanceFrequency(), SDL_GetPerformanceCounter())
-{
-}
+STOPWATCH::STOPWATCH(int count) : STOPWATCH(count, SDL_GetPerformanceFrequency(), SDL_GetPerformanceCounter()) {}
 
 STOPWATCH::STOPWATCH(int count, uint64_t ticksPerSecond, uint64_t now)
 {
@@ -55,8 +59,9 @@ STOPWATCH::STOPWATCH(int count, uint64_t ticksPerSecond, uint64_t now)
     startTime = now;
     accumulated = 0;
     running = false;
-    sampleCount = count;
-    samples = static_cast<int*>(malloc(sizeof(int) * size_t(count > 0 ? count : 1)));
+    // The ring needs a slot to write each reading into: a count below 1 keeps one.
+    sampleCount = count > 0 ? count : 1;
+    samples = static_cast<int*>(malloc(sizeof(int) * size_t(sampleCount)));
     ResetAt(now);
 }
 

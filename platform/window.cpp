@@ -1,38 +1,98 @@
-// Window and GL context creation. Failures are not detected: later GL calls simply have no effect.
+// Window and GL context creation, and the check that start-up got a usable GL 2.1 context: without one the
+// engine's first GL 2.x call would jump through a null entry point, so the failure is recorded for start-up to
+// report instead.
 #include "platform/window.h"
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/gl.h"
 #include "platform/render_state.h"
+
+namespace
+{
+// Samples per pixel asked for first; 0 is the fallback for displays that offer no multisampled visual.
+constexpr int kSampleChoices[] = {4, 0};
+
+// Creates the hidden window and its context with the given multisampling; on failure leaves both null and
+// writes what was missing into failure.
+bool CreateWindowAndContext(WINDOW* w, int samples)
+{
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    w->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->width, w->height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (w->window == nullptr)
+    {
+        snprintf(w->failure, sizeof(w->failure), "no OpenGL window: %s", SDL_GetError());
+        return false;
+    }
+    w->context = SDL_GL_CreateContext(w->window);
+    if (w->context == nullptr)
+    {
+        snprintf(w->failure, sizeof(w->failure), "no OpenGL 2.1 context: %s", SDL_GetError());
+        // The visual is chosen with the window, so another try needs another window.
+        SDL_DestroyWindow(w->window);
+        w->window = nullptr;
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 WINDOW::WINDOW()
 {
     present = true;
     width = 1200;
     height = 768;
-
-    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-
-    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context = SDL_GL_CreateContext(window);
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(1);
-    glewInit();
-
-    GL_CALL(glEnable(GL_MULTISAMPLE));
-    GL_CALL(glEnable(GL_LINE_SMOOTH));
-    GL_CALL(glEnable(GL_POLYGON_SMOOTH));
-
+    window = nullptr;
+    context = nullptr;
+    failure[0] = '\0';
     clearColor[0] = 0.7f;
     clearColor[1] = 0.7f;
     clearColor[2] = 0.7f;
 
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    {
+        snprintf(failure, sizeof(failure), "no video: %s", SDL_GetError());
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    for (int samples : kSampleChoices)
+    {
+        if (CreateWindowAndContext(this, samples))
+        {
+            failure[0] = '\0';
+            break;
+        }
+    }
+    if (context == nullptr)
+    {
+        return;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(1);
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+    {
+        snprintf(failure, sizeof(failure), "no OpenGL entry points: GLEW: %s",
+                 reinterpret_cast<const char*>(glewGetErrorString(glew)));
+        return;
+    }
+    if (!GLEW_VERSION_2_1)
+    {
+        const GLubyte* version = GL_RESULT(glGetString(GL_VERSION));
+        snprintf(failure, sizeof(failure), "no OpenGL 2.1: the context offers OpenGL %s",
+                 version ? reinterpret_cast<const char*>(version) : "of unknown version");
+        return;
+    }
+
+    GL_CALL(glEnable(GL_MULTISAMPLE));
+    GL_CALL(glEnable(GL_LINE_SMOOTH));
+    GL_CALL(glEnable(GL_POLYGON_SMOOTH));
     ClearFrame(1.0f, 1.0f, 1.0f);
     SDL_GL_SwapWindow(window);
 }

@@ -82,16 +82,10 @@ void DecodeBmpFile(IMAGE* image, FILE* file)
     const int32_t compression = ReadInt32(info + 16);
     const int32_t coloursUsed = ReadInt32(info + 32);
 
-    // Other info-header versions place the palette and pixels elsewhere; top-down (negative height) and
-    // oversized files are refused whole.
-    if (infoSize != static_cast<int32_t>(kInfoHeaderSize) || !ImageSizeAccepted(width, height))
-    {
-        return;
-    }
-    // A compressed or unsupported file keeps its size, so its texture gets storage without contents.
-    image->width = width;
-    image->height = height;
-    if (compression != 0)
+    // Other info-header versions place the palette and pixels elsewhere; top-down (negative height),
+    // oversized, compressed and other-depth files are refused whole.
+    if (infoSize != static_cast<int32_t>(kInfoHeaderSize) || !ImageSizeAccepted(width, height) || compression != 0 ||
+        (bitCount != 8 && bitCount != 24))
     {
         return;
     }
@@ -99,21 +93,14 @@ void DecodeBmpFile(IMAGE* image, FILE* file)
     if (bitCount == 8)
     {
         // The rows are read after exactly 256 palette entries; a shorter palette would shift them.
-        if (coloursUsed != 0 && coloursUsed < kPaletteEntries)
+        if ((coloursUsed != 0 && coloursUsed < kPaletteEntries) ||
+            std::fread(palette, 1, sizeof(palette), file) != sizeof(palette))
         {
-            ClearImage(image);
-            return;
-        }
-        if (std::fread(palette, 1, sizeof(palette), file) != sizeof(palette))
-        {
-            ClearImage(image);
             return;
         }
     }
-    else if (bitCount != 24)
-    {
-        return;
-    }
+    image->width = width;
+    image->height = height;
     if (!ReadRows(image, file, bitCount, palette))
     {
         ClearImage(image);

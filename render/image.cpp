@@ -57,8 +57,16 @@ uint8_t* AllocatePixels(int32_t width, int32_t height)
 void LoadImage(IMAGE* image, const char* path)
 {
     ClearImage(image);
-    // The extension runs from the first '.' of the whole path, so a dot in a directory name hides it.
-    const char* dot = std::strchr(path, '.');
+    // The extension is the file name's: from its last '.', never one of a directory name or of "./".
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at)
+    {
+        if (*at == '/' || *at == '\\')
+        {
+            name = at + 1;
+        }
+    }
+    const char* dot = std::strrchr(name, '.');
     if (dot == nullptr || std::strlen(dot) > kMaxExtensionLength)
     {
         return;
@@ -85,5 +93,11 @@ void LoadImage(IMAGE* image, const char* path)
     else if (std::strcmp(ext, ".bmp") == 0)
     {
         DecodeBmp(image, path);
+    }
+    // An image is its pixels: a size a decoder read from a header without reading the pixels would only make
+    // the texture reserve storage (up to 1 GiB) for nothing.
+    if (image->pixels == nullptr)
+    {
+        ClearImage(image);
     }
 }

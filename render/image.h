@@ -24,8 +24,8 @@ struct IMAGE
 };
 
 // Frees the image's pixels and clears it, then decodes the file at path into it by the extension that starts
-// at the first '.' of the path (".png", ".tga" or ".bmp", in any letter case). Any failure leaves the image
-// empty (a compressed or unsupported BMP keeps its size); nothing is reported.
+// at the last '.' of the file name (".png", ".tga" or ".bmp", in any letter case). Any failure, whatever the
+// decoder, leaves the image empty: no pixels, width and height 0. Nothing is reported.
 void LoadImage(IMAGE* image, const char* path);
 
 // Frees the pixels and sets every field to 0.

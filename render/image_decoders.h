@@ -8,9 +8,8 @@
 #include "render/image.h"
 
 // Each decoder expects a cleared image and leaves it either fully decoded (32 bits per pixel, red-green-blue-
-// alpha, width x height x 4 bytes) or without pixels: empty, except that a compressed or unsupported-depth BMP
-// keeps its width and height. They never read or write outside their own buffers, whatever the file holds,
-// and close every file they open.
+// alpha, width x height x 4 bytes) or without pixels (LoadImage then clears whatever size it set). They never
+// read or write outside their own buffers, whatever the file holds, and close every file they open.
 void DecodePng(IMAGE* image, const char* path);
 void DecodeTga(IMAGE* image, const char* path);
 void DecodeBmp(IMAGE* image, const char* path);

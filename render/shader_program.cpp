@@ -104,6 +104,8 @@ SHADER_PROGRAM* BuildProgram(const char* vertexPath, const char* fragmentPath)
     LoadShaderSource(fragment, fragmentPath);
     CompileAndLink(program);
 
+    // The samplers are set through the program itself, which needs it current for a moment; afterwards GL's
+    // current program is again the one g_CurrentProgram names, so the draw path's mirror stays true.
     GL_CALL(glUseProgram(program->glProgram));
     for (int i = 0; i < NUMERO_MAXIMO_TEXTURAS_POR_MATERIAL; ++i)
     {
@@ -115,6 +117,7 @@ SHADER_PROGRAM* BuildProgram(const char* vertexPath, const char* fragmentPath)
             GL_CALL(glUniform1i(location, i));
         }
     }
+    GL_CALL(glUseProgram(g_CurrentProgram ? g_CurrentProgram->glProgram : 0));
     return program;
 }
 

@@ -69,7 +69,8 @@ extern SHADER_PROGRAM* g_CurrentProgram;
 // Start-up: builds the default program from "shaders/static_meshes_vs.glsl" and "shaders/default_fs.glsl".
 void CreateEnginePrograms();
 // Loads, compiles and links the two stages and looks up the engine's locations. Always returns a record; a
-// missing file or a failed compile or link leaves its locations at -1, silently.
+// missing file or a failed compile or link leaves its locations at -1, silently. GL's current program is the
+// one g_CurrentProgram names before and after the call.
 SHADER_PROGRAM* BuildProgram(const char* vertexPath, const char* fragmentPath);
 // The location of a uniform through the program's name cache; -1 when the program has no such uniform. A
 // fixed sequence of names repeated in the same order finds each at the first comparison.

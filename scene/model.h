@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "math/matrix.h"
 #include "render/buffers.h"
@@ -73,6 +74,9 @@ struct MESH
     LIST<SUBMESH> parts;           // owned, document order
     VERTEXBUFFER vertices;         // the vertices drawn (deformed ones for a skinned mesh)
     VERTEXBUFFER bindPoseVertices; // skinned meshes only: untouched imported vertices, input of skinning
+    // Skinned de-indexed meshes only: the entry of the position source each vertex was made from, which is where
+    // its joint weights are listed. Empty when vertex i is position i.
+    std::vector<int32_t> vertexPositions;
 
     MESH() = default;
     ~MESH();

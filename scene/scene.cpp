@@ -26,6 +26,23 @@ SCENE::SCENE()
 
 SCENE::~SCENE()
 {
+    // No engine-wide pointer may outlive what it names: the next light upload, sort or matrix upload would read
+    // freed memory. The drawing camera falls back to the engine's default one, which no scene owns.
+    if (g_Scene == this)
+    {
+        g_Scene = nullptr;
+    }
+    if (g_LitScene == this)
+    {
+        g_LitScene = nullptr;
+    }
+    for (const CAMERA3D* camera = cameras.first; camera; camera = NextInList(camera))
+    {
+        if (g_ActiveCamera == camera)
+        {
+            g_ActiveCamera = g_DefaultCamera;
+        }
+    }
     DeleteList(&models);
     DeleteList(&lights);
     DeleteList(&cameras);

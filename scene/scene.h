@@ -26,6 +26,8 @@ public:
     STOPWATCH updateTiming{10}; // run by Tick
 
     SCENE();
+    // Frees the models, lights and cameras; clears g_Scene and g_LitScene when they name this scene, and points
+    // g_ActiveCamera back at g_DefaultCamera when it is one of this scene's cameras.
     ~SCENE();
     SCENE(const SCENE&) = delete;
     SCENE& operator=(const SCENE&) = delete;

@@ -12,6 +12,7 @@
 #include "animation/armature.h"
 #include "import/document.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "math/matrix_stack.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -427,4 +428,48 @@ TEST(AnimationImport, FindJointIndexPassesOverMissingJoints)
     EXPECT_EQ(FindJointIndex("", &armature), -1);
     EXPECT_EQ(FindJointIndex("Ankle", &armature), -1);
     EXPECT_EQ(FindJointIndex("Hip", nullptr), -1);
+}
+
+// 200,000 keys for a skin of 2,000 joint names: each count is bounded by the text, but frames x joints would be
+// 400 million matrices (25 GB). The animation is refused before any frame is allocated; the model keeps its
+// bind pose and the report says why.
+TEST(AnimationImport, AnAnimationAboveTheMatrixLimitIsRefusedWhole)
+{
+    EnsureGlWindow();
+    std::string names = "Bone1 Bone2";
+    for (int j = 2; j < 2000; ++j)
+    {
+        names += " J" + std::to_string(j);
+    }
+    ANIMATION_TEXT animation;
+    animation.Channel("t", "Bone1/translation", 200000, "1 2 3");
+    const std::string text = ColladaDocument(
+        "Y_UP", "<library_controllers>" + Controller("skin", names, 2000) + "</library_controllers>" +
+                    animation.Library() +
+                    RequiredLibraries(StandardGeometries(), std::string("<visual_scene id=\"s\">") + kJointNodes +
+                                                                ControllerNode("Body", "skin", "Bone1") +
+                                                                "</visual_scene>"));
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("huge-animation.dae", text)));
+    MODEL3D* body = Body(root);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->armature->jointCount, 2000);
+    ASSERT_NE(body->animation, nullptr);
+    EXPECT_EQ(body->animation->frames, nullptr);
+    EXPECT_EQ(body->animation->frameCount, 0);
+    EXPECT_EQ(SelectFrame(body->animation), nullptr);
+    bool reported = false;
+    for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
+    {
+        reported = reported || skip.reason.find("bind pose") != std::string::npos;
+    }
+    EXPECT_TRUE(reported);
+    // The limit itself: exactly at it frames are made, one matrix more and nothing is touched.
+    ANIMATION atLimit;
+    EXPECT_TRUE(AllocateFrames(&atLimit, 2, int(kMaxAnimationMatrices / 2)));
+    ANIMATION above;
+    EXPECT_FALSE(AllocateFrames(&above, int(kMaxAnimationMatrices / 2) + 1, 2));
+    EXPECT_EQ(above.frames, nullptr);
+    EXPECT_EQ(above.frameCount, 0);
 }

@@ -261,6 +261,42 @@ TEST(MixerTest, StartVoiceTakesTheFirstIdleVoiceUntilAllAreBusy)
     EXPECT_EQ(mixer.voices[0].position, 4.0f);
 }
 
+TEST(MixerTest, StartVoiceRefusesSoundsWhoseLoopLeavesTheirData)
+{
+    const std::vector<int16_t> data(100, 1000);
+    struct CASE
+    {
+        const char* label;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+        bool starts;
+    };
+    const CASE cases[] = {
+        {"loop ends past the data", 10, 101, false},      {"loop far past the data", 0, 1u << 30, false},
+        {"loop starts after its end", 60, 40, false},     {"loop starts past the data", 200, 150, false},
+        {"loop ends at the last frame", 10, 100, true},   {"no loop", 0, 0, true},
+        {"no loop, equal bounds unused", 500, 500, true},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const SAMPLE sample(data.data(), 100, c.loopStart, c.loopEnd);
+        MIXER mixer;
+        EXPECT_EQ(mixer.StartVoice(&sample, 1.0f, 1.0f), c.starts ? 0 : -1);
+        EXPECT_EQ(mixer.voices[0].flags & kVoicePlaying, c.starts ? kVoicePlaying : 0u);
+        if (!c.starts)
+        {
+            // Nothing plays, so nothing is read: the stream stays as it was.
+            Stream stream(256 * 4);
+            stream.Mix(mixer);
+            EXPECT_EQ(stream.bytes, std::vector<uint8_t>(256 * 4, 0));
+        }
+    }
+    MIXER mixer;
+    EXPECT_EQ(mixer.StartVoice(nullptr, 1.0f, 1.0f), -1);
+    EXPECT_EQ(mixer.voices[0].flags & kVoicePlaying, 0u);
+}
+
 namespace
 {
 // The mixing formula written frame by frame, as plainly as it reads: the yardstick for the engine's mixer,

@@ -11,6 +11,7 @@
 #include "math/matrix_stack.h"
 #include "platform/gl.h"
 #include "platform/render_state.h"
+#include "render/buffers.h"
 #include "render/draw.h"
 #include "render/gl_object_table.h"
 #include "render/shader_program.h"
@@ -74,6 +75,16 @@ protected:
         return values;
     }
     static std::vector<float> Values(const MATRIX4& m) { return std::vector<float>(m.m, m.m + 16); }
+    // Recorded glBindBuffer calls on the named target.
+    static int BufferBinds(const GlCallRecorder& rec, const std::string& target)
+    {
+        int n = 0;
+        for (const std::string& call : rec.Calls())
+        {
+            n += call.rfind("glBindBuffer(" + target + ",", 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 bool Enabled(GLenum cap)
@@ -86,6 +97,9 @@ TEST_F(DrawTest, SecondItemWithTheSameMaterialSkipsProgramLightsAndCamera)
 {
     const RENDER_ITEM first = Item(-2);
     const RENDER_ITEM second = Item(2);
+    // Other buffers bound last (the box's own upload left its buffers bound): the first item must bind.
+    BindArrayBuffer(0);
+    BindElementBuffer(0);
     GlCallRecorder rec;
     DrawItem(&first);
     DrawItem(&second);
@@ -101,8 +115,13 @@ TEST_F(DrawTest, SecondItemWithTheSameMaterialSkipsProgramLightsAndCamera)
         EXPECT_EQ(Sends(rec, perDraw), 2) << perDraw;
     }
     EXPECT_EQ(rec.Count("glDrawElements"), 2);
-    EXPECT_LE(rec.Count("glBindBuffer"), 2); // the second item finds both buffers bound
-    EXPECT_EQ(rec.Count("glBlendFunc"), 1);  // the blend mirror filters the second item's fixed state
+    // The first item binds the box's vertex and index buffers once each; the second finds both bound.
+    EXPECT_EQ(rec.Count("glBindBuffer"), 2);
+    EXPECT_EQ(BufferBinds(rec, "GL_ARRAY_BUFFER"), 1);
+    EXPECT_EQ(BufferBinds(rec, "GL_ELEMENT_ARRAY_BUFFER"), 1);
+    EXPECT_EQ(g_BoundArrayBuffer, g_GlObjectTable.GetGlName(box->vertices.glSlot));
+    EXPECT_EQ(g_BoundElementBuffer, g_GlObjectTable.GetGlName(box->parts.first->indices.glSlot));
+    EXPECT_EQ(rec.Count("glBlendFunc"), 1); // the blend mirror filters the second item's fixed state
 }
 
 TEST_F(DrawTest, NewFrameReactivatesTheProgramAndResendsLightsAndCamera)
@@ -116,6 +135,31 @@ TEST_F(DrawTest, NewFrameReactivatesTheProgramAndResendsLightsAndCamera)
     EXPECT_EQ(Sends(rec, "ambientLoc"), 1);
     EXPECT_EQ(Sends(rec, "cameraPositionLoc"), 1);
     EXPECT_EQ(g_DefaultProgram->uniformCacheLastHit, -1);
+}
+
+TEST_F(DrawTest, ProgramBuiltMidFrameLeavesGlOnTheProgramTheMirrorNames)
+{
+    const RENDER_ITEM item = Item(0);
+    DrawItem(&item);
+    ASSERT_EQ(g_CurrentProgram, g_DefaultProgram);
+    SHADER_PROGRAM* built = BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    ASSERT_NE(built->glProgram, g_DefaultProgram->glProgram);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), g_DefaultProgram->glProgram);
+
+    // The next draw trusts the mirror and skips the bind: it must land in the default program.
+    GlCallRecorder rec;
+    DrawItem(&item);
+    EXPECT_EQ(rec.Count("glUseProgram"), 0);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), g_DefaultProgram->glProgram);
+
+    // At the start of a frame the mirror names no program, and neither does GL after a build.
+    g_CurrentProgram = nullptr;
+    BuildTestProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0);
 }
 
 TEST_F(DrawTest, ItemWithoutProgramChangesNothing)

@@ -1,6 +1,8 @@
 // The two file devices: which open modes each accepts, what lastError records, and short reads and writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,6 +118,52 @@ TEST_F(FileDeviceTest, ShortReadReturnsTheBytesThereAreAndWritesOnReadHandlesDoN
         device->Close(handle);
     }
     EXPECT_EQ(FileSize(path), 2);
+    EXPECT_EQ(rom.lastError, 0);
+    EXPECT_EQ(disk.lastError, 0);
+}
+
+TEST_F(FileDeviceTest, NegativeSizesReadAndWriteNothing)
+{
+    std::vector<uint8_t> contents(32);
+    for (size_t i = 0; i < contents.size(); ++i)
+    {
+        contents[i] = uint8_t(i);
+    }
+    const std::string path = WriteFile("data.bin", contents);
+    HAL::DEVICE_ROM rom;
+    HAL::DEVICE_DISK disk;
+    for (HAL::FILEDEVICE* device : {static_cast<HAL::FILEDEVICE*>(&rom), static_cast<HAL::FILEDEVICE*>(&disk)})
+    {
+        for (int size : {-1, -4, INT_MIN})
+        {
+            SCOPED_TRACE(size);
+            // A first read leaves the rest of the file in the stream's buffer, where a huge size would copy from.
+            std::vector<uint8_t> buffer(64, 0x11);
+            void* handle = device->Open(path.c_str(), HAL::kOpenRead);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(device->Read(buffer.data(), 4, handle), 4);
+            std::fill(buffer.begin(), buffer.end(), 0x11);
+            EXPECT_EQ(device->Read(buffer.data(), size, handle), 0);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x11));
+            // The file position did not move either.
+            EXPECT_EQ(device->Read(buffer.data(), 1, handle), 1);
+            EXPECT_EQ(buffer[0], 4);
+            device->Close(handle);
+        }
+    }
+    for (int size : {-1, INT_MIN})
+    {
+        SCOPED_TRACE(size);
+        // The caller's bytes are followed by more of its memory: nothing past the first two may reach the file.
+        const std::vector<uint8_t> bytes(8192, 0x22);
+        const std::string written = Path("written.bin");
+        void* handle = disk.Open(written.c_str(), HAL::kOpenWrite);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(disk.Write(bytes.data(), 2, handle), 2);
+        EXPECT_EQ(disk.Write(bytes.data(), size, handle), 0);
+        disk.Close(handle);
+        EXPECT_EQ(FileSize(written), 2);
+    }
     EXPECT_EQ(rom.lastError, 0);
     EXPECT_EQ(disk.lastError, 0);
 }

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -18,6 +21,12 @@ void EnsureGlWindow()
     SDL_SetMainReady();
     SDL_Init(SDL_INIT_VIDEO);
     g_Window = new WINDOW;
+    if (!g_Window->Usable())
+    {
+        // Nothing that needs GL can run: one line on what is missing instead of a crash in the first GL call.
+        fprintf(stderr, "no usable OpenGL: %s\n", g_Window->failure);
+        exit(1);
+    }
 }
 
 GlCallRecorder::GlCallRecorder()
@@ -35,6 +44,14 @@ GlCallRecorder::~GlCallRecorder()
 void GlCallRecorder::Observe(const char* callText)
 {
     active->calls.emplace_back(callText);
+}
+
+void GlCallRecorder::Note(const char* callText)
+{
+    if (active)
+    {
+        active->calls.emplace_back(callText);
+    }
 }
 
 int GlCallRecorder::Count(const std::string& function) const

@@ -211,7 +211,7 @@ TEST(ImageTest, Bmp8BitMapsThroughThePalette)
     ExpectDecodedAs(image, expected);
 }
 
-TEST(ImageTest, BmpVariantsOutsideTheReader)
+TEST(ImageTest, BmpVariantsOutsideTheReaderGiveAnEmptyImage)
 {
     struct CASE
     {
@@ -220,17 +220,23 @@ TEST(ImageTest, BmpVariantsOutsideTheReader)
         int compression;
         int infoSize;
         int coloursUsed;
-        bool keepsSize; // compressed and unsupported depths keep their size for the texture's storage
+        int side;        // width and height the header claims
+        bool headerOnly; // the file ends after its 54 header bytes
     };
     const CASE cases[] = {
-        {"run-length 8-bit", 8, 1, 40, 0, true},
-        {"bit fields 24-bit", 24, 3, 40, 0, true},
-        {"16-bit", 16, 0, 40, 0, true},
-        {"32-bit", 32, 0, 40, 0, true},
-        {"version 4 header", 24, 0, 108, 0, false},
-        {"version 5 header", 8, 0, 124, 0, false},
-        {"12-byte header size", 24, 0, 12, 0, false},
-        {"16-entry palette", 8, 0, 40, 16, false},
+        {"run-length 8-bit", 8, 1, 40, 0, 4, false},
+        {"bit fields 24-bit", 24, 3, 40, 0, 4, false},
+        {"16-bit", 16, 0, 40, 0, 4, false},
+        {"32-bit", 32, 0, 40, 0, 4, false},
+        {"version 4 header", 24, 0, 108, 0, 4, false},
+        {"version 5 header", 8, 0, 124, 0, 4, false},
+        {"12-byte header size", 24, 0, 12, 0, 4, false},
+        {"16-entry palette", 8, 0, 40, 16, 4, false},
+        // A size claimed by a header whose pixels are never read must not become the image's size: its texture
+        // would reserve 1 GiB of GL storage for nothing.
+        {"54 bytes, compressed, 16384 x 16384", 24, 1, 40, 0, 16384, true},
+        {"54 bytes, 16-bit, 16384 x 16384", 16, 0, 40, 0, 16384, true},
+        {"54 bytes, 24-bit, 16384 x 16384", 24, 0, 40, 0, 16384, true},
     };
     fixtures::SCRATCH_DIR scratch;
     for (const CASE& c : cases)
@@ -242,13 +248,20 @@ TEST(ImageTest, BmpVariantsOutsideTheReader)
         f.infoSize = c.infoSize;
         f.coloursUsed = c.coloursUsed;
         EXPECTED_IMAGE unused;
-        fixtures::WriteFile("odd.bmp", fixtures::MakeBmp(f, &unused));
+        std::vector<uint8_t> bytes = fixtures::MakeBmp(f, &unused);
+        if (c.headerOnly)
+        {
+            bytes.resize(54);
+        }
+        fixtures::PutLE32(bytes, fixtures::kBmpWidthField, static_cast<uint32_t>(c.side));
+        fixtures::PutLE32(bytes, fixtures::kBmpHeightField, static_cast<uint32_t>(c.side));
+        fixtures::WriteFile("odd.bmp", bytes);
         IMAGE image;
         LoadImage(&image, "odd.bmp");
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.bitsPerPixel, 0);
-        EXPECT_EQ(image.width, c.keepsSize ? f.width : 0);
-        EXPECT_EQ(image.height, c.keepsSize ? f.height : 0);
+        EXPECT_EQ(image.width, 0);
+        EXPECT_EQ(image.height, 0);
     }
 }
 
@@ -260,26 +273,25 @@ TEST(ImageTest, ExtensionPicksTheDecoderInAnyLetterCase)
     fixtures::WriteFile("b.Tga", fixtures::MakeTga({}, &tga));
     fixtures::WriteFile("c.BMP", fixtures::MakeBmp({}, &bmp));
     std::filesystem::create_directory("sub");
+    std::filesystem::create_directory("dir.v2");
     fixtures::WriteFile("sub/d.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("duckCM.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("dir.v2/tex.png", fixtures::MakePng(Png(PNG_COLOR_TYPE_RGBA, 8), &png));
+    fixtures::WriteFile("dir.v2/e.tga", fixtures::MakeTga({}, &tga));
+    // The extension is the file name's last '.': dots of "./", of directory names and earlier in the name do not
+    // count.
     const struct
     {
         const char* path;
         const EXPECTED_IMAGE* expected;
-    } cases[] = {{"a.PNG", &png}, {"b.Tga", &tga}, {"c.BMP", &bmp}, {"sub/d.png", &png}, {"./sub/d.png", nullptr}};
+    } cases[] = {{"a.PNG", &png},       {"b.Tga", &tga},        {"c.BMP", &bmp},          {"sub/d.png", &png},
+                 {"./sub/d.png", &png}, {"./duckCM.png", &png}, {"dir.v2/tex.png", &png}, {"./dir.v2/e.tga", &tga}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.path);
         IMAGE image;
         LoadImage(&image, c.path);
-        if (c.expected != nullptr)
-        {
-            ExpectDecodedAs(image, *c.expected);
-        }
-        else
-        {
-            // The extension starts at the first '.', here the one of "./".
-            ExpectEmpty(image);
-        }
+        ExpectDecodedAs(image, *c.expected);
     }
 }
 
@@ -290,14 +302,14 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
     const std::vector<uint8_t> png = fixtures::MakePng(Png(PNG_COLOR_TYPE_RGB, 8), &unused);
     const std::vector<uint8_t> bmp = fixtures::MakeBmp({}, &unused);
     std::filesystem::create_directory("dir.v2");
-    fixtures::WriteFile("dir.v2/e.png", png);
+    fixtures::WriteFile("dir.v2/noextension", png);
     fixtures::WriteFile("noextension", png);
     fixtures::WriteFile("f.jpg", png);
     fixtures::WriteFile("g.png.bak", png);
     fixtures::WriteFile("i.png", bmp); // no PNG signature
     fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
-    const char* paths[] = {"dir.v2/e.png", "noextension", "f.jpg",       "g.png.bak",  "i.png",
-                           "j.tga",        "missing.png", "missing.tga", "missing.bmp"};
+    const char* paths[] = {"dir.v2/noextension", "noextension", "f.jpg",      "g.png.bak", "i.png", "j.tga",
+                           "missing.png",        "missing.tga", "missing.bmp"};
     for (const char* path : paths)
     {
         SCOPED_TRACE(path);

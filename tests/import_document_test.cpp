@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "scene/scene.h"
 #include "tests/gl_test_support.h"
@@ -37,8 +37,6 @@ TEST(ImportDocument, RefusedDocumentsCreateNothing)
     std::string scenes = "<library_visual_scenes>" + scene + "</library_visual_scenes>";
     const CASE cases[] = {
         {"X_UP", ColladaDocument("X_UP", RequiredLibraries(StandardGeometries(), scene))},
-        // The DOM reads an up_axis text it does not know as X_UP.
-        {"unknown up axis", ColladaDocument("W_UP", RequiredLibraries(StandardGeometries(), scene))},
         {"no up_axis", ColladaDocument("", RequiredLibraries(StandardGeometries(), scene))},
         {"no asset",
          "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">" +
@@ -73,7 +71,7 @@ TEST(ImportDocument, OpenRecordsLibrariesUpAxisAndDirectory)
         WriteFixture("sub/dir/open.dae", ColladaDocument("Z_UP", "<library_cameras/><library_lights/>" +
                                                                      RequiredLibraries(StandardGeometries(), "") +
                                                                      "<library_animations/>"));
-    g_ImportContext.jointNameArray = reinterpret_cast<daeElement*>(&g_ImportContext);
+    g_ImportContext.jointNameArray = reinterpret_cast<ELEMENT>(&g_ImportContext);
     ASSERT_TRUE(OpenDocument(path));
     const IMPORT_CONTEXT& c = g_ImportContext;
     EXPECT_TRUE(c.upAxisZ);
@@ -97,6 +95,27 @@ TEST(ImportDocument, OpenRecordsLibrariesUpAxisAndDirectory)
     EXPECT_FALSE(g_ImportContext.upAxisZ);
     EXPECT_EQ(g_ImportContext.baseDirectory, "./");
     ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
+}
+
+TEST(ImportDocument, AnUpAxisTextThatIsNoneOfTheThreeKeepsThePreviousAxis)
+{
+    struct CASE
+    {
+        const char* before; // the up axis of the document opened first
+        const char* text;
+        bool upAxisZ;
+    };
+    const CASE cases[] = {
+        {"Z_UP", "W_UP", true},  {"Y_UP", "W_UP", false}, {"Z_UP", "y_up", true},
+        {"Y_UP", "z_up", false}, {"Z_UP", " Y_UP", true}, {"Y_UP", "Z_UP ", false},
+    };
+    for (const CASE& c : cases)
+    {
+        ASSERT_TRUE(OpenDocument(WriteFixture("before.dae", ColladaDocument(c.before, RequiredLibraries("", "")))));
+        EXPECT_TRUE(OpenDocument(WriteFixture("unknown-axis.dae", ColladaDocument(c.text, RequiredLibraries("", "")))))
+            << c.before << " then '" << c.text << "'";
+        EXPECT_EQ(g_ImportContext.upAxisZ, c.upAxisZ) << c.before << " then '" << c.text << "'";
+    }
 }
 
 // Every kind of top-level node the walk distinguishes, with the models it must produce.
@@ -249,12 +268,12 @@ TEST(ImportDocument, FindElementByIdTestsDescendantsFirstInDocumentOrder)
 <node id="a"><node id="t" name="first"/></node>
 <node id="t" name="second"/>)";
     ASSERT_TRUE(OpenDocument(WriteFixture("ids.dae", SceneWithNodes(nodes))));
-    daeElement* scene = DescendantElement(g_ImportContext.root, "visual_scene");
+    ELEMENT scene = DescendantElement(g_ImportContext.root, "visual_scene");
     EXPECT_EQ(ElementAttribute(FindElementById(scene, "same"), "name"), "inner");
     EXPECT_EQ(ElementAttribute(FindElementById(scene, "t"), "name"), "first");
     EXPECT_EQ(FindElementById(scene, "missing"), nullptr);
     // The element itself is never tested.
-    daeElement* self = ChildElements(scene)[0];
+    ELEMENT self = ChildElements(scene)[0];
     EXPECT_EQ(FindElementById(self, "self"), nullptr);
     EXPECT_EQ(ElementAttribute(FindElementById(self, "other"), "id"), "other");
     // The search covers the whole document below the element, libraries included.

@@ -1,12 +1,13 @@
-// Geometry import: sources recognised by id, the vertex fields each one fills (and the zeros of fields nobody
-// fills), one submesh per triangles element, and index lists that do not fit their mesh.
+// Geometry import of documents with one index per corner: sources recognised by id, the vertex fields each one
+// fills (and the zeros of fields nobody fills), one submesh per triangles element, and index lists that do not
+// fit their mesh. Several offsets: import_geometry_offsets_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "scene/scene.h"
@@ -77,11 +78,12 @@ TEST(ImportGeometry, SourcesAreRecognisedById)
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ(v[i].position[3], 1.0f) << i;
-        // The normal source came before the positions and is not read; nothing else fills the normals, joint
-        // fields or reserved bytes, which are zero.
-        for (float n : v[i].normal)
+        // The normal source came before the positions and is not read: the mesh has no normals, and gets smooth
+        // ones from its triangle (+z for its corners 0, 1, 2; zero for the vertices no triangle uses). Nothing
+        // fills the joint fields or reserved bytes, which are zero.
+        for (int a = 0; a < 3; ++a)
         {
-            EXPECT_EQ(n, 0.0f) << i;
+            EXPECT_EQ(v[i].normal[a], i < 3 && a == 2 ? 1.0f : 0.0f) << i;
         }
         for (int k = 0; k < 4; ++k)
         {
@@ -152,7 +154,9 @@ TEST(ImportGeometry, EachTrianglesElementIsOneSubmesh)
     EXPECT_EQ(first->material, nullptr);
 }
 
-TEST(ImportGeometry, IndexListsThatDoNotFitTheMeshLoseOnlyTheirBadTriangles)
+// A triangle naming a vertex the mesh does not have is left out on its own; a number that is not an unsigned
+// 16-bit integer ends the whole list there (the triangle it starts or belongs to is not kept either).
+TEST(ImportGeometry, IndexListsKeepTheirFittingTrianglesUpToTheFirstNumberThatIsNoIndex)
 {
     struct CASE
     {
@@ -165,14 +169,14 @@ TEST(ImportGeometry, IndexListsThatDoNotFitTheMeshLoseOnlyTheirBadTriangles)
     const CASE cases[] = {
         {"in range", 2, "0 1 2 5 6 7", {0, 1, 2, 5, 6, 7}},
         {"index at the vertex count", 3, "0 1 2 0 8 1 3 4 5", {0, 1, 2, 3, 4, 5}},
-        {"index beyond 16 bits", 2, "70000 1 2 3 4 5", {3, 4, 5}},
-        {"index 65536", 2, "65536 1 2 3 4 5", {3, 4, 5}},
-        {"negative index", 2, "0 -1 2 3 4 5", {3, 4, 5}},
+        {"index beyond 16 bits", 3, "0 1 2 70000 1 2 3 4 5", {0, 1, 2}},
+        {"index 65536", 2, "65536 1 2 3 4 5", {}},
+        {"negative index", 3, "5 6 7 0 -1 2 3 4 5", {5, 6, 7}},
+        {"index beyond the mesh, then a bad number", 3, "0 9 1 2 3 4 oops 5 6", {2, 3, 4}},
         {"count beyond the list", 5, "0 1 2 3 4 5", {0, 1, 2, 3, 4, 5}},
         {"incomplete last triangle", 3, "0 1 2 3 4 5 6", {0, 1, 2, 3, 4, 5}},
         {"list longer than count", 1, "0 1 2 3 4 5", {0, 1, 2}},
         {"huge count", 2147483647, "7 6 5", {7, 6, 5}},
-        {"several offsets read as one stream", 2, "0 0 1 1 2 2 3 3 4 4 5 5", {0, 0, 1, 1, 2, 2}},
     };
     for (const CASE& c : cases)
     {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "import/lights.h"
 #include "scene/scene.h"
@@ -178,8 +178,8 @@ TEST(ImportLights, ColourAndParametersKeepDefaultsWhereTheDocumentIsSilent)
           <use_far_attenuation>1</use_far_attenuation></max_light></technique></extra></light>
         </library_lights>)" + RequiredLibraries("", "<visual_scene/>"));
     ASSERT_TRUE(OpenDocument(WriteFixture("silent.dae", text)));
-    daeElement* library = DescendantElement(g_ImportContext.root, "library_lights");
-    std::vector<daeElement*> lights = ChildElements(library);
+    ELEMENT library = DescendantElement(g_ImportContext.root, "library_lights");
+    std::vector<ELEMENT> lights = ChildElements(library);
     ASSERT_EQ(lights.size(), 2u);
 
     LIGHT light;

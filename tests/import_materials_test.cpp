@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "import/materials.h"
 #include "render/texture.h"
@@ -105,7 +105,7 @@ std::string MaterialDocument(const std::vector<std::string>& symbols, bool withI
                            (withImages ? kImages : "") + RequiredLibraries(geometry, scene, Effects(), Materials()));
 }
 
-daeElement* OpenInstance(const std::string& text, const std::string& name)
+ELEMENT OpenInstance(const std::string& text, const std::string& name)
 {
     EXPECT_TRUE(OpenDocument(WriteFixture(name, text)));
     return DescendantElement(g_ImportContext.root, "instance_geometry");
@@ -113,7 +113,7 @@ daeElement* OpenInstance(const std::string& text, const std::string& name)
 
 TEST(ImportMaterials, TextureLookupsFollowTheChain)
 {
-    daeElement* instance = OpenInstance(MaterialDocument({}), "lookup.dae");
+    ELEMENT instance = OpenInstance(MaterialDocument({}), "lookup.dae");
     ASSERT_NE(instance, nullptr);
     struct CASE
     {
@@ -197,7 +197,7 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
                 <instance_material symbol="s" target="#m"/></technique_common></bind_material></instance_geometry>
                 </node></visual_scene>)",
                               GlowEffect("fx", c.shading, c.contents), Material("m", "fx")));
-        daeElement* instance = OpenInstance(text, "glow.dae");
+        ELEMENT instance = OpenInstance(text, "glow.dae");
         MATERIAL material;
         ReadEffectParameters(instance, "s", &material);
         EXPECT_EQ(material.blendMode, c.blendMode) << c.what;

@@ -6,9 +6,14 @@
 #include <string>
 
 #include "import/document.h"
+#include "import/import_context.h"
+#include "math/matrix_stack.h"
+#include "render/render_pass.h"
 #include "scene/scene.h"
+#include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
 #include "tests/import_test_support.h"
+#include "tests/render_fixtures.h"
 
 namespace
 {
@@ -25,15 +30,15 @@ std::string BigGeometry()
     {
         positions += std::to_string(i % 256) + " " + std::to_string(i / 256) + " 0 ";
     }
-    // Valid triangles up to the last vertex, then one naming 65536, one beyond 16 bits, one negative, a token
-    // that is not a number (the DOM reads it as 0) followed by an incomplete triangle, and a count claiming far
-    // more triangles than the list holds.
-    std::string indices = "0 1 2 65533 65534 65535 65535 0 65536 1 2 70000 3 -4 5 ";
+    // Valid triangles up to the last vertex, 1000 more, then one naming 65536 (no 16-bit index: the list ends
+    // there), and after it numbers beyond 16 bits, negative ones and a token that is not a number; the count
+    // claims far more triangles than the list holds.
+    std::string indices = "0 1 2 65533 65534 65535 ";
     for (int i = 0; i < 1000; ++i)
     {
         indices += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 256) + " ";
     }
-    indices += "oops 1 2 3";
+    indices += "65535 0 65536 1 2 70000 3 -4 5 oops 1 2 3";
     return "<geometry id=\"big\"><mesh><source id=\"big-positions\"><float_array id=\"bp\" count=\"" +
            std::to_string(kBigVertices * 3) + "\">" + positions +
            "</float_array></source>"
@@ -112,9 +117,9 @@ TEST(ImportStress, ALargeHostileDocumentLoadsAndKeepsWhatIsValid)
     // The lone normal fills vertex 0 only.
     EXPECT_EQ(big->vertices.Vertices()[0].normal[2], 1.0f);
     EXPECT_EQ(big->vertices.Vertices()[1].normal[2], 0.0f);
-    // Kept: the two valid triangles before the bad ones, the 1000 after them and "0 1 2" at the end.
+    // Kept: the two valid triangles and the 1000 after them, up to the first number that is no 16-bit index.
     const INDEXBUFFER& indices = big->parts.first->indices;
-    ASSERT_EQ(indices.count, (2 + 1000 + 1) * 3);
+    ASSERT_EQ(indices.count, (2 + 1000) * 3);
     EXPECT_EQ(indices.Indices()[5], 65535);
     for (int i = 0; i < indices.count; ++i)
     {
@@ -137,22 +142,49 @@ TEST(ImportStress, ALargeHostileDocumentLoadsAndKeepsWhatIsValid)
     EXPECT_FLOAT_EQ(chain->firstChild->nodeMatrix[13], 1.0f);
 }
 
-TEST(ImportStress, AChainDeeperThanAnyStackLoadsOrIsRefusedWithoutCrash)
+std::string DeepDocument(int depth)
+{
+    return ColladaDocument(
+        "Y_UP", RequiredLibraries(StandardGeometries(), "<visual_scene>" + Chain(depth) + "</visual_scene>"));
+}
+
+TEST(ImportStress, AChainFarDeeperThanTheMatrixStacksLoadsWhole)
 {
     EnsureGlWindow();
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
-    // Far deeper than the 64-slot matrix stacks; whether the XML parser accepts it is its own limit.
-    constexpr int kDepth = 1000;
-    std::string text = ColladaDocument(
-        "Y_UP", RequiredLibraries(StandardGeometries(), "<visual_scene>" + Chain(kDepth) + "</visual_scene>"));
-    if (LoadModelFileFrom(root, WriteFixture("deep.dae", text)))
+    // Each link nests its instance one level deeper still; the deepest element sits just within the reader's
+    // nesting limit (COLLADA, library, visual scene, the chain, the last instance).
+    const int depth = kMaxElementDepth - 4;
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("deep.dae", DeepDocument(depth))));
+    EXPECT_EQ(ChainLength(root->firstChild), depth);
+    // Every link has its mesh and its own translate, the top one turned by nothing (Y-up).
+    const MODEL3D* link = root->firstChild;
+    for (int i = 0; i < depth; ++i, link = link->firstChild)
     {
-        EXPECT_EQ(ChainLength(root->firstChild), kDepth);
+        ASSERT_NE(link->mesh, nullptr) << i;
+        ASSERT_EQ(link->mesh->parts.first->indices.count, 3) << i;
+        ASSERT_FLOAT_EQ(link->nodeMatrix[13], 1.0f) << i;
     }
-    else
+    // Updating and queueing the whole tree stays within the model matrix stack (the sanitizer build watches).
+    EnsureRenderEngine();
+    scene.Tick();
+    Submit(root, &scene.renderQueue, 1.0f, kUseOwnMode, kUseOwnMode, kUseOwnMode);
+    EXPECT_EQ(g_ModelMatrixStack->depth, 0);
+}
+
+TEST(ImportStress, NestingBeyondTheReadersLimitIsRefusedWithItsReason)
+{
+    EnsureGlWindow();
+    for (int depth : {kMaxElementDepth - 3, 100000})
     {
+        SCENE scene;
+        MODEL3D* root = scene.AddModel(&scene.models);
+        EXPECT_FALSE(LoadModelFileFrom(root, WriteFixture("deeper.dae", DeepDocument(depth)))) << depth;
         EXPECT_EQ(root->childCount, 0);
+        EXPECT_EQ(g_ImportContext.lastFailure, kImportUnreadable);
+        EXPECT_NE(g_ImportContext.failureDetail.find("nested deeper than"), std::string::npos)
+            << g_ImportContext.failureDetail;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,25 @@ struct FIXTURE_DIRECTORY
         std::filesystem::remove_all(path, ignored);
     }
 };
+
+// With TARN_FIXTURE_ARCHIVE set, every document a test writes is kept: the whole fixture directory as it stands
+// (so the images the document names come along) is copied into a fresh directory below the archive. The readers'
+// comparison (tools/compare-readers.sh) imports them all again.
+void ArchiveFixtures(const std::filesystem::path& document)
+{
+    const char* archive = std::getenv("TARN_FIXTURE_ARCHIVE");
+    const std::string extension = document.extension().string();
+    if (!archive || !*archive || (extension != ".dae" && extension != ".DAE"))
+    {
+        return;
+    }
+    static int sequence = 0;
+    const std::filesystem::path copy = std::filesystem::path(archive) /
+                                       (std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(sequence++));
+    std::error_code ignored;
+    std::filesystem::create_directories(copy, ignored);
+    std::filesystem::copy(FixtureDirectory(), copy, std::filesystem::copy_options::recursive, ignored);
+}
 
 } // namespace
 
@@ -43,8 +63,11 @@ std::string WriteFixture(const std::string& name, const std::string& text)
 {
     std::filesystem::path path = FixtureDirectory() + name;
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    ArchiveFixtures(path);
     return path.string();
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "import/document.h"
-#include "import/dom.h"
+#include "import/element.h"
 #include "import/import_context.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
@@ -15,7 +15,7 @@ namespace
 {
 
 // Opens a document whose visual scene holds the given nodes; returns the visual scene's node elements.
-std::vector<daeElement*> OpenNodes(const std::string& nodes, const std::string& upAxis)
+std::vector<ELEMENT> OpenNodes(const std::string& nodes, const std::string& upAxis)
 {
     std::string text =
         ColladaDocument(upAxis, RequiredLibraries(StandardGeometries(), "<visual_scene>" + nodes + "</visual_scene>"));
@@ -63,7 +63,7 @@ const char* kMatrixRows = "1 0 0 5  0 1 0 6  0 0 1 7  0 0 0 1";
 
 TEST(ImportTransforms, MatrixTextIsReadRowByRow)
 {
-    std::vector<daeElement*> nodes =
+    std::vector<ELEMENT> nodes =
         OpenNodes("<node><matrix>1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16</matrix></node>", "Y_UP");
     MATRIX4 m = Identity();
     ReadNodeMatrix(ChildElement(nodes[0], "matrix"), true, &m);
@@ -86,9 +86,9 @@ TEST(ImportTransforms, MatrixTextIsReadRowByRow)
 
 TEST(ImportTransforms, ZUpTurnsOnlyConvertedMatrices)
 {
-    std::vector<daeElement*> nodes =
+    std::vector<ELEMENT> nodes =
         OpenNodes(std::string("<node><matrix>") + kMatrixRows + "</matrix></node>", "Z_UP");
-    daeElement* matrix = ChildElement(nodes[0], "matrix");
+    ELEMENT matrix = ChildElement(nodes[0], "matrix");
     MATRIX4 converted = Identity();
     ReadNodeMatrix(matrix, true, &converted);
     EXPECT_FLOAT_EQ(converted[12], 5.0f);
@@ -109,7 +109,7 @@ TEST(ImportTransforms, ZUpTurnsOnlyConvertedMatrices)
 
 TEST(ImportTransforms, ComposeFollowsDocumentOrderAndTurnsZUp)
 {
-    std::vector<daeElement*> nodes = OpenNodes(R"(
+    std::vector<ELEMENT> nodes = OpenNodes(R"(
 <node><translate>5 6 7</translate></node>
 <node><translate>1 0 0</translate><rotate>0 0 1 90</rotate><scale>2 3 4</scale>
   <lookat>0 0 1 0 0 0 0 1 0</lookat><skew>45 1 0 0 0 1 0</skew></node>
@@ -168,7 +168,7 @@ TEST(ImportTransforms, ComposeFollowsDocumentOrderAndTurnsZUp)
 
 TEST(ImportTransforms, ComposeLeavesTheLoadStackAsItFoundIt)
 {
-    std::vector<daeElement*> nodes = OpenNodes("<node><translate>1 2 3</translate></node>", "Z_UP");
+    std::vector<ELEMENT> nodes = OpenNodes("<node><translate>1 2 3</translate></node>", "Z_UP");
     MATRIXSTACK stack(64);
     g_ImportContext.matrixStack = &stack;
     MATRIX4 m;
@@ -219,6 +219,31 @@ TEST(ImportTransforms, ImportedModelsUseMatrixFirstAndTurnOnlyTopLevelNodes)
         EXPECT_FLOAT_EQ(both->nodeMatrix[13], zUp ? 7.0f : 6.0f) << axis;
         EXPECT_FLOAT_EQ(both->nodeMatrix[14], zUp ? -6.0f : 7.0f) << axis;
     }
+}
+
+TEST(ImportTransforms, ZeroRotationAxisIsNoRotation)
+{
+    EnsureGlWindow();
+    const std::string nodes = R"(
+<node name="top"><translate>1 2 3</translate><rotate>0 0 0 0</rotate><rotate>0 0 0 45</rotate>
+  <instance_geometry url="#tri"/>
+  <node name="child"><rotate>0 0 0 90</rotate><translate>4 5 6</translate><instance_geometry url="#tri"/></node>
+</node>)";
+    const std::string text =
+        ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), "<visual_scene>" + nodes + "</visual_scene>"));
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("zero_axis.dae", text)));
+    MODEL3D* top = ChildAt(root, 0);
+    ASSERT_NE(top, nullptr);
+    MODEL3D* child = ChildAt(top, 0);
+    ASSERT_NE(child, nullptr);
+    MATRIX4 topExpected = Identity();
+    Translate(&topExpected, 1.0f, 2.0f, 3.0f);
+    ExpectMatrixNear(top->nodeMatrix, topExpected);
+    MATRIX4 childExpected = Identity();
+    Translate(&childExpected, 4.0f, 5.0f, 6.0f);
+    ExpectMatrixNear(child->nodeMatrix, childExpected);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/input.h"
@@ -72,6 +74,48 @@ protected:
     static int Key(SDL_Keycode key) { return KeyIndex(key); }
 };
 } // namespace
+
+namespace
+{
+// SDL's own free, and the dropped names seen passing through it while the watch is installed.
+SDL_free_func g_RealFree = nullptr;
+std::vector<void*> g_Watched;
+int g_WatchedFrees = 0;
+
+void WatchingFree(void* memory)
+{
+    if (memory != nullptr && std::find(g_Watched.begin(), g_Watched.end(), memory) != g_Watched.end())
+    {
+        ++g_WatchedFrees;
+    }
+    g_RealFree(memory);
+}
+} // namespace
+
+TEST_F(InputTest, DroppedNamesAreHandedBackToSdl)
+{
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+    SDL_malloc_func realMalloc;
+    SDL_calloc_func realCalloc;
+    SDL_realloc_func realRealloc;
+    SDL_GetMemoryFunctions(&realMalloc, &realCalloc, &realRealloc, &g_RealFree);
+    // Every allocator call still reaches SDL's own functions; only frees of the dropped names are counted.
+    ASSERT_EQ(SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, WatchingFree), 0);
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPFILE})
+    {
+        SDL_Event e = {};
+        e.type = type;
+        e.drop.file = SDL_strdup("scene.dae");
+        g_Watched.push_back(e.drop.file);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    PushKey(SDL_KEYDOWN, SDLK_a); // events after the drops are still handled in the same frame
+    Frame();
+    SDL_SetMemoryFunctions(realMalloc, realCalloc, realRealloc, g_RealFree);
+    EXPECT_EQ(g_WatchedFrees, 3);
+    EXPECT_EQ(g_Keyboard->pressed[Key(SDLK_a)], 1);
+}
 
 TEST_F(InputTest, PressAndReleaseWithinOneFrame)
 {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "math/matrix.h"
 #include "math/matrix_stack.h"
@@ -88,6 +90,32 @@ TEST(MathTest, RotateTurnsClockwiseAndQuaternionsCounterClockwise)
     MATRIX4 rx = Identity();
     Rotate(&rx, 90.0f, 1.0f, 0.0f, 0.0f);
     ExpectVectorNear(Apply(rx, {0.0f, 1.0f, 0.0f, 1.0f}), 0.0f, 0.0f, -1.0f, 1.0f);
+}
+
+TEST(MathTest, AxisWithoutDirectionIsNoRotation)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float axes[][3] = {
+        {0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f}, {1e-30f, 0.0f, 0.0f}, {nan, 0.0f, 1.0f}, {inf, 0.0f, 0.0f}};
+    for (const auto& axis : axes)
+    {
+        SCOPED_TRACE(std::to_string(axis[0]) + " " + std::to_string(axis[1]) + " " + std::to_string(axis[2]));
+        for (float degrees : {0.0f, 90.0f})
+        {
+            const MATRIX4 before = Sample();
+            MATRIX4 m = before;
+            Rotate(&m, degrees, axis[0], axis[1], axis[2]);
+            ExpectMatrixEq(m, before);
+
+            QUATERNION q;
+            FromAxisAngle(&q, axis[0], axis[1], axis[2], degrees);
+            EXPECT_EQ(q.w, 1.0f);
+            EXPECT_EQ(q.x, 0.0f);
+            EXPECT_EQ(q.y, 0.0f);
+            EXPECT_EQ(q.z, 0.0f);
+        }
+    }
 }
 
 TEST(MathTest, RotateConvertsTheAngleInDoublePrecision)

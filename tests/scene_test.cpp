@@ -435,6 +435,45 @@ TEST_F(CameraTest, TickPublishesCameraAndLitSceneOnlyWhenComplete)
     g_LitScene = nullptr;
 }
 
+TEST_F(CameraTest, DestroyedSceneClearsTheGlobalsThatNameItOrItsCameras)
+{
+    CAMERA3D* const savedDefault = g_DefaultCamera;
+    CAMERA3D fallback;
+    g_DefaultCamera = &fallback;
+
+    // A scene that stays names the globals: destroying another scene leaves them alone.
+    SCENE kept;
+    CAMERA3D* keptCamera = kept.AddCamera();
+    kept.AddLight();
+    SCENE* other = new SCENE;
+    other->AddCamera();
+    other->AddLight();
+    other->Tick();
+    kept.Tick();
+    g_Scene = &kept;
+    delete other;
+    EXPECT_EQ(g_Scene, &kept);
+    EXPECT_EQ(g_LitScene, &kept);
+    EXPECT_EQ(g_ActiveCamera, keptCamera);
+
+    // A destroyed scene that the globals name, through its second camera.
+    SCENE* doomed = new SCENE;
+    doomed->AddCamera();
+    doomed->AddCamera();
+    doomed->AddLight();
+    doomed->Tick();
+    g_Scene = doomed;
+    ASSERT_EQ(g_LitScene, doomed);
+    ASSERT_EQ(g_ActiveCamera, doomed->activeCamera);
+    delete doomed;
+    EXPECT_EQ(g_Scene, nullptr);
+    EXPECT_EQ(g_LitScene, nullptr);
+    EXPECT_EQ(g_ActiveCamera, &fallback);
+
+    g_ActiveCamera = nullptr;
+    g_DefaultCamera = savedDefault;
+}
+
 TEST(SceneTest, ClockAdvancesByASinglePrecisionSixtiethPerTick)
 {
     SCENE scene;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct SKIN_DOCUMENT
     // Straight below the visual scene: a top-level node.
     std::string controllerNode = R"(<node id="Skinned" name="Skinned"><translate>5 5 5</translate>
         <instance_controller url="#skin">SKELETONS</instance_controller></node>)";
+    // The mesh's primitive elements (a VERTEX input names "#g-vertices").
+    std::string primitives = "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#g-vertices\" "
+                             "offset=\"0\"/><p>0 1 2</p></triangles>";
 
     std::string Text() const
     {
@@ -60,8 +64,8 @@ struct SKIN_DOCUMENT
             "</float_array></source><source id=\"g-normals\"><float_array id=\"gn\" count=\"" +
             std::to_string(3 * vertexCount) + "\">" + normals +
             "</float_array></source><vertices id=\"g-vertices\"><input semantic=\"POSITION\" "
-            "source=\"#g-positions\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" "
-            "source=\"#g-vertices\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>";
+            "source=\"#g-positions\"/></vertices>" +
+            primitives + "</mesh></geometry>";
         const std::string controller =
             "<library_controllers><controller id=\"skin\"><skin source=\"#g\"><bind_shape_matrix>" + bindShape +
             "</bind_shape_matrix><source id=\"skin-joints\"><Name_array id=\"skin-joints-array\" count=\"" +
@@ -444,4 +448,37 @@ TEST(SkinImport, DeepSkeletonIsCutAtTheJointDepthLimit)
     EXPECT_FLOAT_EQ(armature->GetJoint(kMaxJointDepth - 1)->worldMatrix.m[13], float(kMaxJointDepth));
     delete g_ModelMatrixStack;
     g_ModelMatrixStack = nullptr;
+}
+
+// A skinned mesh whose triangles use several offsets is de-indexed; the influences are listed per position, and
+// every vertex made from a position takes that position's joints and weights, in the bind pose copy too.
+TEST(SkinImport, DeIndexedVerticesTakeTheWeightsOfTheirPosition)
+{
+    SKIN_DOCUMENT document;
+    document.vertexCount = 4;
+    document.weightCount = "4";
+    document.weights = "1 0.5 0.25 0.75";
+    document.vcount = "1 1 2 1";
+    document.v = "0 0  1 0  1 2 2 3  2 1";
+    // Positions 0..3 at x = 0..3; the normal index (offset 1) splits positions 0 and 2 into two vertices each.
+    document.primitives = "<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#g-vertices\" offset=\"0\"/>"
+                          "<input semantic=\"NORMAL\" source=\"#g-normals\" offset=\"1\"/>"
+                          "<p>0 0 1 0 2 0  2 1 3 1 0 1</p></triangles>";
+    SCENE scene;
+    MODEL3D* model = LoadSkinned(scene, document);
+    ASSERT_NE(model, nullptr);
+    const MESH* mesh = model->mesh;
+    ASSERT_EQ(mesh->vertices.count, 6);
+    ASSERT_EQ(mesh->bindPoseVertices.count, 6);
+    const SLOTS byPosition[4] = {{{0, 0, 0, 0}, {1, 0, 0, 0}},
+                                 {{1, 0, 0, 0}, {1, 0, 0, 0}},
+                                 {{2, 1, 0, 0}, {0.75f, 0.25f, 0, 0}},
+                                 {{2, 0, 0, 0}, {0.5f, 0, 0, 0}}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const int position = static_cast<int>(mesh->bindPoseVertices.Vertices()[i].position[0]);
+        ASSERT_GE(position, 0);
+        ASSERT_LT(position, 4);
+        ExpectSlots(mesh->bindPoseVertices.Vertices()[i], byPosition[position], "vertex " + std::to_string(i));
+    }
 }

@@ -117,10 +117,10 @@ TEST_F(TextureTest, PathComposition)
         int refCount; // after this request
     } cases[] = {
         {"./comp.tga", "dir/", "dir/comp.tga", true, 1},
-        {"comp.tga", "dir/", "dir/comp.tga", true, 2},              // the same file once "./" is dropped
-        {"comp.tga", nullptr, "comp.tga", true, 1},                 // no directory: the name alone
-        {"./comp.tga", nullptr, "./comp.tga", false, 1},            // kept whole, and its first '.' hides the extension
-        {"sub/./comp.tga", "dir/", "dir/sub/./comp.tga", false, 1}, // only a leading "./" is dropped
+        {"comp.tga", "dir/", "dir/comp.tga", true, 2},             // the same file once "./" is dropped
+        {"comp.tga", nullptr, "comp.tga", true, 1},                // no directory: the name alone
+        {"./comp.tga", nullptr, "./comp.tga", true, 1},            // kept whole; the extension is the file name's
+        {"sub/./comp.tga", "dir/", "dir/sub/./comp.tga", true, 1}, // only a leading "./" is dropped
         {"sub/comp.tga", "dir/", "dir/sub/comp.tga", true, 1},
         {"comp.tga", "dir", "dircomp.tga", false, 1}, // no separator is added
     };
@@ -201,31 +201,34 @@ TEST_F(TextureTest, UploadedPixelsEqualTheDecodedOnes)
 
 TEST_F(TextureTest, UndecodableFilesStillGetATexture)
 {
+    // A compressed BMP whose header claims the largest accepted size: its pixels are never read.
     fixtures::BMP_FIXTURE compressed;
     compressed.bitCount = 8;
     compressed.compression = 1;
     EXPECTED_IMAGE unused;
-    fixtures::WriteFile("rle.bmp", fixtures::MakeBmp(compressed, &unused));
+    std::vector<uint8_t> header = fixtures::MakeBmp(compressed, &unused);
+    header.resize(54);
+    fixtures::PutLE32(header, fixtures::kBmpWidthField, 16384);
+    fixtures::PutLE32(header, fixtures::kBmpHeightField, 16384);
+    fixtures::WriteFile("rle.bmp", header);
     fixtures::WriteFile("broken.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
 
     GlCallRecorder rec;
     TEXTURE* missing = RequestTexture("missing.tga", nullptr);
     TEXTURE* broken = RequestTexture("broken.png", nullptr);
-    EXPECT_EQ(rec.Count("glGenTextures"), 2);
+    TEXTURE* rle = RequestTexture("rle.bmp", nullptr);
+    EXPECT_EQ(rec.Count("glGenTextures"), 3);
+    // No GL storage for any of them: an image without pixels is empty, whatever its header said.
     EXPECT_EQ(rec.Count("glTexImage2D"), 0);
-    for (TEXTURE* texture : {missing, broken})
+    for (TEXTURE* texture : {missing, broken, rle})
     {
         EXPECT_EQ(texture->image->width, 0);
+        EXPECT_EQ(texture->image->height, 0);
         EXPECT_EQ(texture->image->pixels, nullptr);
         EXPECT_EQ(g_GlObjectTable.slots[size_t(texture->glSlot)].kind, kSlotTexture);
         EXPECT_EQ(glIsTexture(NameOf(texture)), GL_TRUE);
+        EXPECT_EQ(LevelWidth(NameOf(texture)), 0);
     }
-    // A compressed BMP keeps its size: GL storage of that size, without contents.
-    rec.Clear();
-    TEXTURE* rle = RequestTexture("rle.bmp", nullptr);
-    EXPECT_EQ(rle->image->pixels, nullptr);
-    EXPECT_EQ(rec.Count("glTexImage2D"), 1);
-    EXPECT_EQ(LevelWidth(NameOf(rle)), compressed.width);
 }
 
 TEST_F(TextureTest, CreateTextureWithWidthZeroSetsParametersButUploadsNothing)

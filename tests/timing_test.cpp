@@ -131,3 +131,40 @@ TEST(StopwatchTest, ReadingsGoIntoTheRingFromSlotOne)
     EXPECT_EQ(watch.minMicros, 0);
     EXPECT_EQ(watch.maxMicros, 1500);
 }
+
+TEST_F(FramePacingTest, TargetRateOfZeroOrLessHasNoScheduleAndNeverDivides)
+{
+    for (int fps : {0, -60})
+    {
+        SCOPED_TRACE(fps);
+        g_TargetFps = fps;
+        g_NextFrameTime = 7 * kPeriod;
+        EXPECT_EQ(ComputeFrameDelayAt(123 * kPeriod, kFrequency), 0);
+        EXPECT_EQ(ComputeFrameDelayAt(5 * kPeriod, kFrequency), 0);
+        EXPECT_EQ(g_NextFrameTime, 7 * kPeriod);
+    }
+    // A counter slower than the rate gives a period of 0 ticks: no schedule either.
+    g_TargetFps = 60;
+    EXPECT_EQ(ComputeFrameDelayAt(1000, 30), 0);
+    EXPECT_EQ(g_NextFrameTime, 7 * kPeriod);
+}
+
+TEST(StopwatchTest, SampleCountBelowOneKeepsOneSlot)
+{
+    for (int count : {0, -5})
+    {
+        SCOPED_TRACE(count);
+        STOPWATCH watch(count, 10000000, 0);
+        EXPECT_EQ(watch.sampleCount, 1);
+        EXPECT_EQ(watch.samples[0], -1);
+        for (int i = 0; i < 3; ++i)
+        {
+            watch.StartAt(1000);
+            watch.StopAt(1000 + 10000 * uint64_t(i + 1));
+            EXPECT_EQ(watch.current, 0);
+            EXPECT_EQ(watch.samples[0], 1000 * (i + 1));
+        }
+        EXPECT_EQ(watch.minMicros, 1000);
+        EXPECT_EQ(watch.maxMicros, 3000);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -257,6 +258,193 @@ TEST(TarnView, RefusedDocumentGivesStatusOneAndTheReason)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "tarn-view: " + path + ": X_UP")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(FixtureDirectory() + "never.png"));
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
+{
+    struct CASE
+    {
+        const char* document;
+        const char* compareUpTo; // the line where the comparison ends (empty: the whole output)
+    };
+    // The room's directional light has no max_light block: only the extended import reads it, so its lights
+    // differ; its model tree must not.
+    const CASE cases[] = {{"data/teapot.DAE", ""},
+                          {"tests/data/skinned_bend.dae", ""},
+                          {"tests/data/skinned_bend_matrix.dae", ""},
+                          {"data/PruebaLuces.DAE", "lights: "}};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.document);
+        const RUN normal = RunTool("tarn-info", {"--digest", c.document});
+        const RUN extended = RunTool("tarn-info", {"--digest", "--extended", c.document});
+        ASSERT_EQ(normal.status, 0) << normal.err;
+        ASSERT_EQ(extended.status, 0) << extended.err;
+        std::vector<std::string> a = Lines(normal.out);
+        std::vector<std::string> b = Lines(extended.out);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.back().rfind("--extended would add", 0), 0u) << a.back();
+        a.pop_back();
+        if (*c.compareUpTo)
+        {
+            auto upTo = [&](std::vector<std::string>& lines)
+            {
+                auto at = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string& l) { return l.rfind(c.compareUpTo, 0) == 0; });
+                EXPECT_NE(at, lines.end());
+                lines.erase(at, lines.end());
+            };
+            upTo(a);
+            upTo(b);
+        }
+        EXPECT_GT(a.size(), 5u);
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(Lines(RunTool("tarn-info", {"data/teapot.DAE"}).out).back(), "--extended would add nothing");
+}
+
+// A document whose nodes reach their quads only through instance_node, beside a camera node.
+std::string InstancedQuads(const std::string& upAxis)
+{
+    return ColladaDocument(upAxis,
+                           "<library_nodes><node id=\"lib\" name=\"Lib\"><instance_geometry url=\"#quad\"/></node>"
+                           "</library_nodes><library_cameras><camera id=\"cam\"/></library_cameras>" +
+                               RequiredLibraries(StandardGeometries(),
+                                                 R"(<visual_scene id="vs">
+                                           <node name="Near"><instance_geometry url="#quad"/></node>
+                                           <node name="A"><translate>0 0 5</translate><instance_node url="#lib"/></node>
+                                           <node name="B"><translate>3 0 0</translate><instance_node url="#lib"/></node>
+                                           <node name="Cam"><instance_camera url="#cam"/></node>
+                                         </visual_scene>)"));
+}
+
+TEST(TarnInfo, ListsWhatWasLeftOutAndEndsWithWhatExtendedWouldAdd)
+{
+    const std::string path = WriteFixture("instanced.dae", InstancedQuads("Y_UP"));
+    const RUN run = RunTool("tarn-info", {path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"not imported: 3", "  node \"A\": holds an instance_node",
+                             "  node \"Cam\": camera node: cameras are not imported"})
+    {
+        EXPECT_TRUE(Contains(run.out, line)) << line << " in\n" << run.out;
+    }
+    // A and B become models, each with the library node (and its quad) below.
+    EXPECT_EQ(Lines(run.out).back(), "--extended would add: 4 models, 2 meshes, 8 vertices, 4 triangles");
+
+    const RUN extended = RunTool("tarn-info", {"--extended", path});
+    ASSERT_EQ(extended.status, 0) << extended.err;
+    EXPECT_TRUE(Contains(extended.out, "models: 5 below the document root, with meshes: 3")) << extended.out;
+    EXPECT_FALSE(Contains(extended.out, "--extended would add")) << extended.out;
+
+    const std::string xUp = WriteFixture("x_up_info.dae", InstancedQuads("X_UP"));
+    const RUN refused = RunTool("tarn-info", {xUp});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "(--extended turns them to Y-up)")) << refused.err;
+    const RUN turned = RunTool("tarn-info", {"--extended", xUp});
+    EXPECT_EQ(turned.status, 0) << turned.err;
+    EXPECT_TRUE(Contains(turned.out, "up axis: X_UP (turned to Y-up)")) << turned.out;
+}
+
+// The same words in the same order, numbers equal to within float rounding (a 90-degree turn leaves 1e-16s).
+void ExpectSameLine(const std::string& line, const std::string& expected)
+{
+    const auto tokens = [](std::string text)
+    {
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == ',' || c == '='; }, ' ');
+        std::istringstream in(text);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+        {
+            words.push_back(word);
+        }
+        return words;
+    };
+    const std::vector<std::string> got = tokens(line);
+    const std::vector<std::string> want = tokens(expected);
+    ASSERT_EQ(got.size(), want.size()) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        char* end = nullptr;
+        const double number = std::strtod(want[i].c_str(), &end);
+        if (*end == '\0')
+        {
+            EXPECT_NEAR(std::strtod(got[i].c_str(), nullptr), number, 1e-5) << line;
+        }
+        else
+        {
+            EXPECT_EQ(got[i], want[i]) << line;
+        }
+    }
+}
+
+TEST(TarnInfo, SummaryIsOneLineWithCountsWorldBoxAndArea)
+{
+    struct CASE
+    {
+        const char* name;
+        std::string document;
+        bool extended;
+        const char* line;
+    };
+    const std::string scaled = R"(<node name="Q"><translate>0 0 5</translate><scale>2 2 2</scale>
+                                    <instance_geometry url="#quad"/></node>)";
+    const std::string nested = R"(<node name="G"><translate>10 0 0</translate><node name="T"><scale>1 3 1</scale>
+                                    <instance_geometry url="#tri"/></node></node>)";
+    const auto scene = [](const std::string& nodes)
+    { return RequiredLibraries(StandardGeometries(), "<visual_scene id=\"vs\">" + nodes + "</visual_scene>"); };
+    const CASE cases[] = {
+        {"scaled quad", ColladaDocument("Y_UP", scene(scaled)), false,
+         "models=1 meshes=1 vertices=4 triangles=2 bounds=0,0,5,2,2,5 area=4"},
+        {"scaled quad, Z up", ColladaDocument("Z_UP", scene(scaled)), false,
+         "models=1 meshes=1 vertices=4 triangles=2 bounds=0,5,-2,2,5,0 area=4"},
+        {"nested nodes compose", ColladaDocument("Y_UP", scene(nested)), false,
+         "models=2 meshes=1 vertices=3 triangles=1 bounds=10,0,0,11,3,0 area=1.5"},
+        {"instance nodes, extended", InstancedQuads("Y_UP"), true,
+         "models=5 meshes=3 vertices=12 triangles=6 bounds=0,0,0,4,1,5 area=3"},
+        {"instance nodes, default", InstancedQuads("Y_UP"), false,
+         "models=1 meshes=1 vertices=4 triangles=2 bounds=0,0,0,1,1,0 area=1"},
+        {"nothing drawn", ColladaDocument("Y_UP", scene("<node name=\"empty\"/>")), false,
+         "models=0 meshes=0 vertices=0 triangles=0 bounds=none area=0"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFixture("summary.dae", c.document);
+        std::vector<std::string> arguments = {"--summary", path};
+        if (c.extended)
+        {
+            arguments.insert(arguments.begin(), "--extended");
+        }
+        const RUN run = RunTool("tarn-info", arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ExpectSameLine(run.out, std::string(c.line) + "\n");
+    }
+}
+
+TEST(TarnView, SaysWhatExtendedWouldAdd)
+{
+    const std::string path = WriteFixture("instanced_view.dae", InstancedQuads("Y_UP"));
+    const std::string out = FixtureDirectory() + "instanced_view.png";
+    const RUN normal = RunTool("tarn-view", {path, "--screenshot", out, "--frames", "1"});
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_TRUE(Contains(normal.out, "--extended would add: 4 models, 2 meshes, 8 vertices, 4 triangles\n"))
+        << normal.out;
+    const RUN extended = RunTool("tarn-view", {"--extended", path, "--screenshot", out, "--frames", "1"});
+    ASSERT_EQ(extended.status, 0) << extended.err;
+    EXPECT_FALSE(Contains(extended.out, "--extended would add")) << extended.out;
 }
 
 // Share of the pixels that differ from the top-left one (the background), in [0, 1].

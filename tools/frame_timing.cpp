@@ -43,7 +43,11 @@ int main(int argc, char** argv)
     {
         app.wanted = size_t(std::max(10, atoi(argv[1])));
     }
-    InitPlatform();
+    if (!InitPlatform())
+    {
+        fprintf(stderr, "frame-timing: %s\n", g_Window->failure);
+        return 2;
+    }
     g_App = &app;
     InitEngine();
     SDL_ShowWindow(g_Window->window);

@@ -16,11 +16,14 @@ bash tools/install-deps.sh
 configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_BUILD_BENCH=ON
 
 benches=()
+# The import benchmarks also come over the COLLADA DOM reader (NAME_dom), for the same table.
 for source in bench/*.cpp; do
     name="$(basename "$source" .cpp)"
-    if [[ "$name" =~ $filter ]]; then
-        benches+=("$name")
-    fi
+    for variant in "$name" "${name}_dom"; do
+        if [[ "$variant" =~ $filter ]]; then
+            benches+=("$variant")
+        fi
+    done
 done
 # A benchmark CMake left out (the Assimp comparison without Assimp) is skipped below.
 targets=()
@@ -77,17 +80,23 @@ for name in names:
                 figures.append(f"{key} {value:.4g}")
         print(f"| {run['name']} | {time} | {', '.join(figures)} |")
 
-# The import comparison's ratios, as the benchmark printed them.
-try:
-    with open(f"{results}/import_vs_assimp_bench.txt") as f:
-        lines = f.read().splitlines()
-    start = next(i for i, line in enumerate(lines) if line.startswith("document"))
-    print("\n| document | tarn ms | assimp ms | tarn/assimp |")
-    print("|---|---|---|---|")
+# The import comparison's ratios, as each reader's benchmark printed them.
+rows = []
+for name in ("import_vs_assimp_bench", "import_vs_assimp_bench_dom"):
+    try:
+        with open(f"{results}/{name}.txt") as f:
+            lines = f.read().splitlines()
+        reader = next(line.split(":")[1].strip() for line in lines if line.startswith("document reader:"))
+        start = next(i for i, line in enumerate(lines) if line.startswith("document "))
+    except (OSError, StopIteration):
+        continue
     for line in lines[start + 1:]:
         cells = line.split()
         if len(cells) == 4:
-            print("| " + " | ".join(cells) + " |")
-except (OSError, StopIteration):
-    pass
+            rows.append([cells[0], reader] + cells[1:])
+if rows:
+    print("\n| document | reader | tarn ms | assimp ms | tarn/assimp |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
 EOF

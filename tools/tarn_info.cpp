@@ -1,18 +1,80 @@
-// tarn-info FILE.dae: loads one COLLADA document through the engine's import, exactly as the demo's loads do
-// but from the file named on the command line, and prints what the engine built from it: the model tree with
-// node matrices, meshes, materials, lights, armatures and animations. A refused document exits with status 1
-// and one line saying which check refused it; usage errors and a missing GL context exit with status 2.
+// tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae: loads one COLLADA document through the
+// engine's import, exactly as the demo's loads do but from the file named on the command line, and prints what
+// the engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and
+// animations, then what the import left out and why. --extended loads it with the extended import; without it,
+// the last line says how much the extended import would add (the document is loaded a second time to find out).
+// --digest adds a checksum of every array the import filled (vertices, bind pose, indices, joints, animation
+// frames), so that two builds can be compared byte for byte; --time adds where the load's time went and the
+// process's peak memory. --summary prints only one line for scripts instead: models, meshes, vertices,
+// triangles, the world-space box of the vertices the triangles use, and the world-space area of the triangles.
+// A refused document exits with status 1 and one line saying which check refused it; usage errors and a missing
+// GL context exit with status 2.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/armature.h"
+#include "import/transforms.h"
 #include "render/texture.h"
 #include "scene/scene.h"
 #include "tools/tool_support.h"
 
 namespace
 {
+
+bool g_PrintDigests = false; // --digest
+
+// FNV-1a over raw bytes: enough to tell whether two imports filled an array identically.
+uint64_t Digest(const void* data, size_t bytes, uint64_t hash = 1469598103934665603ull)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+unsigned long long DigestOfJoints(const ARMATURE* armature)
+{
+    uint64_t hash = Digest(nullptr, 0);
+    for (int j = 0; j < armature->jointCount; ++j)
+    {
+        const ARMATURE_JOINT* joint = armature->array_total_joints[j];
+        if (!joint)
+        {
+            hash = Digest("-", 1, hash);
+            continue;
+        }
+        const int parent = joint->parent ? joint->parent->index : -2;
+        hash = Digest(joint->name.data(), joint->name.size() + 1, hash);
+        hash = Digest(&joint->index, sizeof(joint->index), hash);
+        hash = Digest(&parent, sizeof(parent), hash);
+        hash = Digest(&joint->bindMatrix, sizeof(MATRIX4), hash);
+        hash = Digest(&joint->inverseBindMatrix, sizeof(MATRIX4), hash);
+    }
+    return hash;
+}
+
+unsigned long long DigestOfFrames(const ANIMATION* animation)
+{
+    uint64_t hash = Digest(nullptr, 0);
+    for (int f = 0; f < animation->frameCount; ++f)
+    {
+        const ANIMATION_FRAME& frame = animation->frames[f];
+        hash = Digest(frame.matrices, sizeof(MATRIX4) * size_t(frame.matrixCount), hash);
+    }
+    return hash;
+}
 
 const char* OrNone(const char* text)
 {
@@ -51,16 +113,6 @@ void PrintMatrix(const MATRIX4& m)
                Shown(m[12 + row]));
     }
     printf("]");
-}
-
-int TriangleCount(const MESH* mesh)
-{
-    int triangles = 0;
-    for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
-    {
-        triangles += part->indices.count / 3;
-    }
-    return triangles;
 }
 
 void PrintMaterial(const MATERIAL* material, const std::string& indent)
@@ -116,21 +168,41 @@ void PrintModel(const MODEL3D* model, int depth)
     {
         printf("%s  mesh: %d vertices, %d triangles, %d submeshes%s\n", indent.c_str(), mesh->vertices.count,
                TriangleCount(mesh), mesh->parts.count, mesh->skinned ? ", skinned" : "");
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: vertices %016llx, bind pose %016llx\n", indent.c_str(),
+                   (unsigned long long)Digest(mesh->vertices.data, sizeof(VERTEX) * size_t(mesh->vertices.count)),
+                   (unsigned long long)Digest(mesh->bindPoseVertices.data,
+                                              sizeof(VERTEX) * size_t(mesh->bindPoseVertices.count)));
+        }
         int index = 0;
         for (const SUBMESH* part = mesh->parts.first; part; part = part->next, ++index)
         {
             printf("%s  submesh %d: %d triangles\n", indent.c_str(), index, part->indices.count / 3);
+            if (g_PrintDigests)
+            {
+                printf("%s  digest: indices %016llx\n", indent.c_str(),
+                       (unsigned long long)Digest(part->indices.Indices(), 2 * size_t(part->indices.count)));
+            }
             PrintMaterial(part->material, indent + "  ");
         }
     }
     if (model->armature)
     {
         PrintArmature(model->armature, indent);
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: joints %016llx\n", indent.c_str(), DigestOfJoints(model->armature));
+        }
     }
     if (const ANIMATION* animation = model->animation)
     {
         printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(), animation->frameCount,
                animation->matricesPerFrame, animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        if (g_PrintDigests)
+        {
+            printf("%s  digest: frames %016llx\n", indent.c_str(), DigestOfFrames(animation));
+        }
     }
     for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
@@ -167,6 +239,10 @@ void PrintLights(const SCENE* scene)
             printf(", target (%g, %g, %g), hotspot %g, falloff %g", Shown(light->target.x), Shown(light->target.y),
                    Shown(light->target.z), light->hotspot, light->falloff);
         }
+        if (light->type == kLightTypeDirectional)
+        {
+            printf(", target (%g, %g, %g)", Shown(light->target.x), Shown(light->target.y), Shown(light->target.z));
+        }
         if (light->attenuationEnd > 0.0f)
         {
             printf(", attenuation %g to %g", light->attenuationStart, light->attenuationEnd);
@@ -175,42 +251,162 @@ void PrintLights(const SCENE* scene)
     }
 }
 
-struct TOTALS
+// What the import left out, identical entries folded into one with their number.
+void PrintSkipped(const IMPORT_REPORT& report)
 {
-    int models = 0;
-    int meshes = 0;
-    int vertices = 0;
-    int triangles = 0;
+    std::vector<std::pair<const IMPORT_SKIP*, int>> folded;
+    for (const IMPORT_SKIP& skip : report.skipped)
+    {
+        auto same = std::find_if(folded.begin(), folded.end(),
+                                 [&](const std::pair<const IMPORT_SKIP*, int>& f)
+                                 { return f.first->what == skip.what && f.first->reason == skip.reason; });
+        if (same != folded.end())
+        {
+            ++same->second;
+        }
+        else
+        {
+            folded.push_back({&skip, 1});
+        }
+    }
+    if (folded.empty() && report.droppedTriangles == 0)
+    {
+        return;
+    }
+    printf("not imported: %zu\n", report.skipped.size());
+    for (const std::pair<const IMPORT_SKIP*, int>& entry : folded)
+    {
+        printf("  %s: %s", entry.first->what.c_str(), entry.first->reason.c_str());
+        if (entry.second > 1)
+        {
+            printf(" (%d times)", entry.second);
+        }
+        printf("\n");
+    }
+    if (report.droppedTriangles > 0)
+    {
+        printf("  triangles dropped past the 65,536-vertex limit: %d\n", report.droppedTriangles);
+    }
+}
+
+// The world-space extent and surface of what the triangles draw: each mesh's vertices through its model's world
+// matrix (the node matrices from the document's root down), the box over the vertices the triangles use.
+struct WORLD_MEASURE
+{
+    double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX};
+    double high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    double area = 0.0;
 };
 
-void Count(const MODEL3D* model, TOTALS* totals)
+void MeasureModel(const MODEL3D* model, const MATRIX4& parentWorld, WORLD_MEASURE* measure)
 {
-    ++totals->models;
-    if (model->mesh)
+    MATRIX4 world;
+    Multiply(&world, &parentWorld, &model->nodeMatrix);
+    if (const MESH* mesh = model->mesh)
     {
-        ++totals->meshes;
-        totals->vertices += model->mesh->vertices.count;
-        totals->triangles += TriangleCount(model->mesh);
+        const VERTEX* vertices = mesh->vertices.Vertices();
+        for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
+        {
+            const uint16_t* indices = part->indices.Indices();
+            for (int t = 0; t + 2 < part->indices.count; t += 3)
+            {
+                double corner[3][3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* p = vertices[indices[t + k]].position;
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        corner[k][axis] = double(world[axis]) * p[0] + double(world[4 + axis]) * p[1] +
+                                          double(world[8 + axis]) * p[2] + double(world[12 + axis]);
+                        measure->low[axis] = std::min(measure->low[axis], corner[k][axis]);
+                        measure->high[axis] = std::max(measure->high[axis], corner[k][axis]);
+                    }
+                }
+                double u[3];
+                double v[3];
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    u[axis] = corner[1][axis] - corner[0][axis];
+                    v[axis] = corner[2][axis] - corner[0][axis];
+                }
+                const double cx = u[1] * v[2] - u[2] * v[1];
+                const double cy = u[2] * v[0] - u[0] * v[2];
+                const double cz = u[0] * v[1] - u[1] * v[0];
+                measure->area += 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
+            }
+        }
     }
     for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
-        Count(child, totals);
+        MeasureModel(child, world, measure);
     }
+}
+
+void PrintSummary(const SCENE* scene, const MODEL3D* root)
+{
+    const LOAD_COUNTS counts = CountLoad(scene, root);
+    WORLD_MEASURE measure;
+    MATRIX4 identity;
+    SetIdentity(&identity);
+    MeasureModel(root, identity, &measure);
+    printf("models=%d meshes=%d vertices=%d triangles=%d", counts.models, counts.meshes, counts.vertices,
+           counts.triangles);
+    if (measure.low[0] > measure.high[0])
+    {
+        printf(" bounds=none");
+    }
+    else
+    {
+        // Adding 0 turns a negative zero, which says nothing about the document, into 0.
+        printf(" bounds=%.7g,%.7g,%.7g,%.7g,%.7g,%.7g", measure.low[0] + 0.0, measure.low[1] + 0.0,
+               measure.low[2] + 0.0, measure.high[0] + 0.0, measure.high[1] + 0.0, measure.high[2] + 0.0);
+    }
+    printf(" area=%.7g\n", measure.area);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    bool printTiming = false;
+    bool summary = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
     {
-        fprintf(stderr, "usage: tarn-info FILE.dae\n");
+        if (std::strcmp(argv[i], "--digest") == 0)
+        {
+            g_PrintDigests = true;
+        }
+        else if (std::strcmp(argv[i], "--time") == 0)
+        {
+            printTiming = true;
+        }
+        else if (std::strcmp(argv[i], "--extended") == 0)
+        {
+            g_ImportOptions.extended = true;
+        }
+        else if (std::strcmp(argv[i], "--summary") == 0)
+        {
+            summary = true;
+        }
+        else if (path.empty() && argv[i][0] != '-')
+        {
+            path = argv[i];
+        }
+        else
+        {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty())
+    {
+        fprintf(stderr, "usage: tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae\n");
         return 2;
     }
-    const std::string path = argv[1];
     if (!OpenHiddenGlWindow())
     {
-        fprintf(stderr, "tarn-info: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
+        fprintf(stderr, "tarn-info: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
     // Lives until exit, as the engine's scenes do; a static keeps it reachable for the leak checker.
@@ -221,15 +417,38 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarn-info: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         return 1;
     }
+    if (summary)
+    {
+        PrintSummary(scene, root);
+        return 0;
+    }
+    // A second load (for the extended comparison) replaces what the context and the report say of this one.
+    const IMPORT_TIMING timing = g_ImportContext.timing;
+    const IMPORT_REPORT report = g_ImportReport;
 
-    TOTALS totals;
-    Count(root, &totals);
+    const LOAD_COUNTS counts = CountLoad(scene, root);
     printf("document: %s\n", path.c_str());
-    printf("up axis: %s\n", g_ImportContext.upAxisZ ? "Z_UP (turned to Y-up)" : "Y_UP");
-    printf("models: %d below the document root, with meshes: %d, vertices: %d, triangles: %d\n", totals.models - 1,
-           totals.meshes, totals.vertices, totals.triangles);
+    printf("up axis: %s\n", DocumentIsXUp()           ? "X_UP (turned to Y-up)"
+                            : g_ImportContext.upAxisZ ? "Z_UP (turned to Y-up)"
+                                                      : "Y_UP");
+    printf("models: %d below the document root, with meshes: %d, vertices: %d, triangles: %d\n", counts.models,
+           counts.meshes, counts.vertices, counts.triangles);
     printf("model tree:\n");
     PrintModel(root, 1);
     PrintLights(scene);
+    PrintSkipped(report);
+    if (printTiming)
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        printf("load time: %.2f ms (read %.2f, parse %.2f, build %.2f, upload %.2f)\n",
+               timing.readMs + timing.parseMs + timing.buildMs + timing.uploadMs, timing.readMs, timing.parseMs,
+               timing.buildMs, timing.uploadMs);
+        printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    }
+    if (!g_ImportOptions.extended)
+    {
+        printf("%s\n", ExtendedGainLine(path, counts).c_str());
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
-// tarn-view FILE.dae [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's window,
-// loaded through the engine's import, seen by a camera that orbits the bounds of its vertices. The document's
+// tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's
+// window, loaded through the engine's import (the extended one with --extended; without it, one line says how
+// much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
 // own lights light it; a document without lights gets one white light that travels with the camera. The
 // scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it.
 // With --screenshot, N frames (default 120) run and the last one is written as a PNG, then the program ends.
@@ -150,7 +151,7 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
 
 int Usage()
 {
-    fprintf(stderr, "usage: tarn-view FILE.dae [--screenshot OUT.png] [--frames N]\n");
+    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]\n");
     return 2;
 }
 
@@ -166,6 +167,10 @@ int main(int argc, char** argv)
         if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
         {
             screenshot = argv[++i];
+        }
+        else if (strcmp(argv[i], "--extended") == 0)
+        {
+            g_ImportOptions.extended = true;
         }
         else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
         {
@@ -189,10 +194,9 @@ int main(int argc, char** argv)
         return Usage();
     }
 
-    InitPlatform();
-    if (!g_Window->window || !g_Window->context)
+    if (!InitPlatform())
     {
-        fprintf(stderr, "tarn-view: no OpenGL context (a display or Xvfb is needed): %s\n", SDL_GetError());
+        fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
     VIEWER viewer;
@@ -211,6 +215,11 @@ int main(int argc, char** argv)
         ShutdownPlatform();
         CloseDisplay();
         return 1;
+    }
+    if (!g_ImportOptions.extended)
+    {
+        // Counted before the viewer's own light joins the scene; the second load goes to a scene never drawn.
+        printf("%s\n", ExtendedGainLine(path, CountLoad(viewer.scene, root)).c_str());
     }
     if (viewer.scene->lights.count == 0)
     {

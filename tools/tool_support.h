@@ -1,6 +1,7 @@
 // What the asset tools (tarn-info, tarn-view) share: loading one named document into a scene through the
-// engine's import, with the model tree, animations and lights the demo's loads would build from it, and the
-// one-line reason when the import refuses the document. Header-only: every tools/*.cpp is an executable.
+// engine's import, with the model tree, animations and lights the demo's loads would build from it, the
+// one-line reason when the import refuses the document, and the one line saying what the extended import would
+// add to the default one. Header-only: every tools/*.cpp is an executable.
 #pragma once
 
 #include <SDL.h>
@@ -9,22 +10,20 @@
 
 #include "import/document.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/lights.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "scene/scene.h"
 
 // The hidden engine window with its GL context (the import uploads buffers and textures), without the rest of
-// the platform. False when no GL context could be made (no display).
+// the platform. False when no usable GL context could be made (no display); g_Window->failure then says why.
 inline bool OpenHiddenGlWindow()
 {
     SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    {
-        return false;
-    }
+    SDL_Init(SDL_INIT_VIDEO);
     g_Window = new WINDOW;
-    return g_Window->window && g_Window->context;
+    return g_Window->Usable();
 }
 
 // Loads the document at path into scene: a new top-level model receives its node tree and animations (the
@@ -49,11 +48,13 @@ inline std::string ImportFailureReason()
     switch (context.lastFailure)
     {
     case kImportUnreadable:
-        return "unreadable: the file cannot be opened or parsed as COLLADA";
+        return "unreadable: " + (context.failureDetail.empty()
+                                     ? std::string("the file cannot be opened or parsed as COLLADA")
+                                     : context.failureDetail);
     case kImportNoUpAxis:
         return "no up axis: asset/up_axis is missing";
     case kImportXUp:
-        return "X_UP: documents with the X axis up are not supported";
+        return "X_UP: documents with the X axis up are not supported (--extended turns them to Y-up)";
     case kImportMissingLibrary:
     {
         const char* missing = !context.libraryVisualScenes ? "library_visual_scenes"
@@ -68,4 +69,90 @@ inline std::string ImportFailureReason()
         break;
     }
     return "refused";
+}
+
+// What one load built: the models below the document's root model (the root not counted), the meshes among
+// them with their vertices and triangles, and the scene's lights.
+struct LOAD_COUNTS
+{
+    int models = 0;
+    int meshes = 0;
+    int vertices = 0;
+    int triangles = 0;
+    int lights = 0;
+};
+
+inline int TriangleCount(const MESH* mesh)
+{
+    int triangles = 0;
+    for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
+    {
+        triangles += part->indices.count / 3;
+    }
+    return triangles;
+}
+
+inline void CountModels(const MODEL3D* model, LOAD_COUNTS* counts)
+{
+    ++counts->models;
+    if (model->mesh)
+    {
+        ++counts->meshes;
+        counts->vertices += model->mesh->vertices.count;
+        counts->triangles += TriangleCount(model->mesh);
+    }
+    for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        CountModels(child, counts);
+    }
+}
+
+inline LOAD_COUNTS CountLoad(const SCENE* scene, const MODEL3D* root)
+{
+    LOAD_COUNTS counts;
+    CountModels(root, &counts);
+    --counts.models;
+    counts.lights = scene->lights.count;
+    return counts;
+}
+
+// Loads the document at path a second time, with the extended import, into a scene of its own that is never
+// drawn, and says in one line how much more it builds than the default load that gave defaults. Leaves
+// g_ImportOptions as it found it; g_ImportContext and g_ImportReport then describe the second load.
+inline std::string ExtendedGainLine(const std::string& path, const LOAD_COUNTS& defaults)
+{
+    const bool wasExtended = g_ImportOptions.extended;
+    g_ImportOptions.extended = true;
+    // Lives until exit, as the engine's scenes do.
+    static SCENE* const extendedScene = new SCENE;
+    MODEL3D* root = LoadDocumentIntoScene(extendedScene, path);
+    g_ImportOptions.extended = wasExtended;
+    if (!root)
+    {
+        return "--extended would add nothing: it refuses the document too (" + ImportFailureReason() + ")";
+    }
+    const LOAD_COUNTS extended = CountLoad(extendedScene, root);
+    struct DIFFERENCE
+    {
+        int amount;
+        const char* one;
+        const char* many;
+    };
+    const DIFFERENCE differences[] = {
+        {extended.models - defaults.models, "model", "models"},
+        {extended.meshes - defaults.meshes, "mesh", "meshes"},
+        {extended.vertices - defaults.vertices, "vertex", "vertices"},
+        {extended.triangles - defaults.triangles, "triangle", "triangles"},
+        {extended.lights - defaults.lights, "light", "lights"},
+    };
+    std::string listed;
+    for (const DIFFERENCE& difference : differences)
+    {
+        if (difference.amount != 0)
+        {
+            listed += (listed.empty() ? "" : ", ") + std::to_string(difference.amount) + " " +
+                      (difference.amount == 1 || difference.amount == -1 ? difference.one : difference.many);
+        }
+    }
+    return listed.empty() ? "--extended would add nothing" : "--extended would add: " + listed;
 }

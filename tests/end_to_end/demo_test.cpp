@@ -1,7 +1,9 @@
 // The real demo program, end to end under the test server's display: it starts, shows the lit room with the
 // teapots moving, stops on a real Escape key event with exit status 0 after saving its configuration value,
 // reads that value back on the next run, and leaves the file alone when its window is closed instead.
-// One sequential test, since every run shares the one configuration file of the build.
+// The runs use the demo built as tarn_test_demo, whose configuration file lives in a directory of the test's
+// own: the file of the build-time directory belongs to the user's runs of build/tarn and is never touched.
+// One sequential test, since every run shares the one configuration file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,8 +25,18 @@ extern char** environ;
 
 namespace
 {
-const std::string kConfigPath = std::string(TARN_CONFIG_DIR) + "/_borrar_config.cfg";
 const std::string kScratch = std::string(TARN_BINARY_DIR) + "/test-artifacts";
+
+// A fresh directory for this process's configuration file.
+std::string MakeConfigDirectory()
+{
+    char pattern[] = "/tmp/tarn_demo_config_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? std::string(made) : std::string();
+}
+
+const std::string kConfigDir = MakeConfigDirectory();
+const std::string kConfigPath = kConfigDir + "/_borrar_config.cfg";
 
 std::string Capture(const std::string& command)
 {
@@ -61,7 +73,8 @@ public:
         // engine's memory is checked by the in-process tests.
         const char* asan = getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn"), nullptr};
+        char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn_test_demo"), const_cast<char*>(kConfigDir.c_str()),
+                        nullptr};
         const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);
         if (asan)
         {
@@ -103,10 +116,7 @@ public:
         }
         return status == -1 ? Wait(1) : status;
     }
-    void CloseWindow() const
-    {
-        std::system(("python3 " TARN_SOURCE_DIR "/tools/close_window.py " + window).c_str());
-    }
+    void CloseWindow() const { std::system(("python3 " TARN_SOURCE_DIR "/tools/close_window.py " + window).c_str()); }
     // Exit status, or -1 when the program did not end within the time given (it is then killed unless told not
     // to).
     int Wait(int seconds, bool killWhenLate = true)
@@ -152,6 +162,31 @@ void WriteConfig(int32_t value)
     fclose(file);
 }
 
+// The configuration file that build/tarn reads and writes for the user, looked at without opening it for writing.
+const std::string kUserConfigPath = std::string(TARN_CONFIG_DIR) + "/_borrar_config.cfg";
+
+struct USER_FILE
+{
+    bool exists = false;
+    std::vector<unsigned char> bytes;
+    long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+};
+
+USER_FILE LookAtUserFile()
+{
+    USER_FILE file;
+    struct stat info;
+    if (stat(kUserConfigPath.c_str(), &info) == 0)
+    {
+        file.exists = true;
+        file.bytes = ReadAll(kUserConfigPath);
+        file.modifiedSeconds = long(info.st_mtim.tv_sec);
+        file.modifiedNanoseconds = long(info.st_mtim.tv_nsec);
+    }
+    return file;
+}
+
 double FractionDiffering(const IMAGE& a, const IMAGE& b)
 {
     int differing = 0;
@@ -171,8 +206,10 @@ double FractionDiffering(const IMAGE& a, const IMAGE& b)
 
 TEST(DemoEndToEnd, RunsStopsOnEscapeAndKeepsItsConfiguration)
 {
+    ASSERT_FALSE(kConfigDir.empty());
+    ASSERT_NE(kConfigPath, kUserConfigPath);
+    const USER_FILE userBefore = LookAtUserFile();
     std::system(("mkdir -p " + kScratch).c_str());
-    remove(kConfigPath.c_str());
 
     // First run: no configuration file yet.
     DEMO_RUN first;
@@ -226,4 +263,12 @@ TEST(DemoEndToEnd, RunsStopsOnEscapeAndKeepsItsConfiguration)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(ReadAll(kConfigPath), (std::vector<unsigned char>{7, 0, 0, 0}));
     remove(kConfigPath.c_str());
+    rmdir(kConfigDir.c_str());
+
+    // The user's own saved value is exactly as it was.
+    const USER_FILE userAfter = LookAtUserFile();
+    EXPECT_EQ(userAfter.exists, userBefore.exists);
+    EXPECT_EQ(userAfter.bytes, userBefore.bytes);
+    EXPECT_EQ(userAfter.modifiedSeconds, userBefore.modifiedSeconds);
+    EXPECT_EQ(userAfter.modifiedNanoseconds, userBefore.modifiedNanoseconds);
 }

@@ -5,16 +5,27 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
-#include "import/dom.h"
+#include "import/element.h"
 #include "tests/import_test_support.h"
 
 namespace
 {
 
-daeElement* OpenFixture(const std::string& name, const std::string& body)
+ELEMENT Open(const std::string& path)
 {
-    return OpenColladaFile(WriteFixture(name, ColladaDocument("Y_UP", body)));
+    std::string why;
+    ELEMENT root = OpenColladaFile(path, &why);
+    EXPECT_EQ(root == nullptr, !why.empty()) << why;
+    return root;
+}
+
+ELEMENT OpenFixture(const std::string& name, const std::string& body)
+{
+    return Open(WriteFixture(name, ColladaDocument("Y_UP", body)));
 }
 
 // Nodes whose instance_geometry elements sit at different depths: a depth-first search finds gA1 (A's subtree
@@ -33,18 +44,18 @@ const char* kSearchTree = R"(
   </visual_scene>
 </library_visual_scenes>)";
 
-TEST(ImportDom, DescendantSearchIsBreadthFirstInDocumentOrder)
+TEST(ImportElement, DescendantSearchIsBreadthFirstInDocumentOrder)
 {
-    daeElement* root = OpenFixture("search.dae", kSearchTree);
+    ELEMENT root = OpenFixture("search.dae", kSearchTree);
     ASSERT_NE(root, nullptr);
-    daeElement* scene = DescendantElement(root, "visual_scene");
+    ELEMENT scene = DescendantElement(root, "visual_scene");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(ElementAttribute(scene, "id"), "vs");
 
     // Depth 2 below the visual scene (C's own child) beats A's and B's deeper instances.
     EXPECT_EQ(ElementAttribute(DescendantElement(scene, "instance_geometry"), "url"), "#g");
     // Below A: A2's instance (depth 2) before A11's (depth 3), although A1 comes first.
-    std::vector<daeElement*> nodes = ChildElements(scene);
+    std::vector<ELEMENT> nodes = ChildElements(scene);
     ASSERT_EQ(nodes.size(), 3u);
     EXPECT_EQ(ElementAttribute(DescendantElement(nodes[0], "instance_geometry"), "url"), "#gA2");
     // The element itself is not a candidate; a missing name and a null element find nothing.
@@ -53,20 +64,20 @@ TEST(ImportDom, DescendantSearchIsBreadthFirstInDocumentOrder)
     EXPECT_EQ(DescendantElement(nullptr, "node"), nullptr);
 }
 
-TEST(ImportDom, ChildSearchAttributesTextAndUrls)
+TEST(ImportElement, ChildSearchAttributesTextAndUrls)
 {
-    daeElement* root = OpenFixture("child.dae", kSearchTree);
+    ELEMENT root = OpenFixture("child.dae", kSearchTree);
     ASSERT_NE(root, nullptr);
-    daeElement* scene = DescendantElement(root, "visual_scene");
+    ELEMENT scene = DescendantElement(root, "visual_scene");
     // Only direct children count for the child search.
     EXPECT_EQ(ChildElement(scene, "instance_geometry"), nullptr);
-    daeElement* c = ChildElements(scene)[2];
-    daeElement* instance = ChildElement(c, "instance_geometry");
+    ELEMENT c = ChildElements(scene)[2];
+    ELEMENT instance = ChildElement(c, "instance_geometry");
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(ElementIs(instance, "instance_geometry"));
     EXPECT_FALSE(ElementIs(instance, "instance_geometr"));
 
-    daeElement* geometry = ResolveUrl(instance);
+    ELEMENT geometry = ResolveUrl(instance);
     ASSERT_NE(geometry, nullptr);
     EXPECT_EQ(ElementAttribute(geometry, "id"), "g");
     // An id that names nothing, and an element without url, resolve to null.
@@ -81,50 +92,50 @@ TEST(ImportDom, ChildSearchAttributesTextAndUrls)
     EXPECT_TRUE(ChildElements(nullptr).empty());
 }
 
-TEST(ImportDom, FilesOpenByPathAndReopenAfresh)
+TEST(ImportElement, FilesOpenByPathAndReopenAfresh)
 {
     // A directory name with a space: the path is a file path, not a URI.
     std::string path = WriteFixture("odd dir/reopen.dae", ColladaDocument("Y_UP", "<library_lights/>"));
-    daeElement* first = OpenColladaFile(path);
+    ELEMENT first = Open(path);
     ASSERT_NE(first, nullptr);
     WriteFixture("odd dir/reopen.dae", ColladaDocument("Z_UP", "<library_lights/>"));
-    daeElement* second = OpenColladaFile(path);
+    ELEMENT second = Open(path);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(ElementText(DescendantElement(second, "up_axis")), "Z_UP");
 
     // Relative paths follow the current working directory.
     ASSERT_EQ(chdir((FixtureDirectory() + "odd dir").c_str()), 0);
-    EXPECT_NE(OpenColladaFile("reopen.dae"), nullptr);
+    EXPECT_NE(Open("reopen.dae"), nullptr);
     ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
-    EXPECT_EQ(OpenColladaFile("reopen.dae"), nullptr);
-    EXPECT_EQ(OpenColladaFile(FixtureDirectory() + "missing.dae"), nullptr);
+    EXPECT_EQ(Open("reopen.dae"), nullptr);
+    EXPECT_EQ(Open(FixtureDirectory() + "missing.dae"), nullptr);
 }
 
-TEST(ImportDom, OnlySameDocumentReferencesAndWellFormedDocuments)
+TEST(ImportElement, OnlySameDocumentReferencesAndWellFormedDocuments)
 {
     // The other document exists and holds the element named, yet a reference into it is not followed.
     WriteFixture("other.dae", ColladaDocument("Y_UP", "<library_geometries><geometry id=\"far\"><mesh/>"
                                                       "</geometry></library_geometries>"));
-    daeElement* root = OpenFixture("refs.dae", R"(
+    ELEMENT root = OpenFixture("refs.dae", R"(
 <library_visual_scenes><visual_scene id="vs">
   <node id="N"><instance_geometry url="other.dae#far"/></node>
   <node id="M"><instance_geometry url="file:///etc/passwd#x"/></node>
 </visual_scene></library_visual_scenes>)");
     ASSERT_NE(root, nullptr);
-    for (daeElement* node : ChildElements(DescendantElement(root, "visual_scene")))
+    for (ELEMENT node : ChildElements(DescendantElement(root, "visual_scene")))
     {
         EXPECT_EQ(ResolveUrl(ChildElement(node, "instance_geometry")), nullptr) << ElementAttribute(node, "id");
     }
 
     // An element opened inside character data and never closed: rejected before the DOM reads it.
-    const std::string broken = ColladaDocument(
-        "Y_UP", "<library_geometries><geometry id=\"g\"><mesh><source id=\"g-positions\">"
-                "<float_array id=\"a\" count=\"3\">0 <library_lights> 1 2</float_array></source></mesh>"
-                "</geometry></library_geometries>");
-    EXPECT_EQ(OpenColladaFile(WriteFixture("broken.dae", broken)), nullptr);
+    const std::string broken =
+        ColladaDocument("Y_UP", "<library_geometries><geometry id=\"g\"><mesh><source id=\"g-positions\">"
+                                "<float_array id=\"a\" count=\"3\">0 <library_lights> 1 2</float_array></source></mesh>"
+                                "</geometry></library_geometries>");
+    EXPECT_EQ(Open(WriteFixture("broken.dae", broken)), nullptr);
 }
 
-TEST(ImportDom, DecimalIntegersFollowTheImportRules)
+TEST(ImportElement, DecimalIntegersFollowTheImportRules)
 {
     struct CASE
     {
@@ -153,7 +164,7 @@ TEST(ImportDom, DecimalIntegersFollowTheImportRules)
     }
 }
 
-TEST(ImportDom, DecimalNumbersAndNumberStreams)
+TEST(ImportElement, DecimalNumbersAndNumberStreams)
 {
     EXPECT_FLOAT_EQ(ParseDecimalFloat("  -1.5e2xyz"), -150.0f);
     EXPECT_FLOAT_EQ(ParseDecimalFloat("x1"), 0.0f);
@@ -194,3 +205,52 @@ TEST(ImportDom, DecimalNumbersAndNumberStreams)
 }
 
 } // namespace
+
+// Every decimal number reads as the float the C library's conversion makes of it, bit for bit: short numbers take
+// a quick path of their own, the rest the general conversion. Random texts cover the quick path's bounds (2^24,
+// 10^10 either way) and both sides of them, signs, leading zeros, fractions without integer part and exponents.
+TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
+{
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> digitCount(1, 12);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> coin(0, 3);
+    std::uniform_int_distribution<int> exponent(-14, 14);
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string text = coin(random) == 0 ? "-" : "";
+        const int whole = digitCount(random) - 4; // zero or fewer: no integer part
+        for (int d = 0; d < whole; ++d)
+        {
+            text += char('0' + digit(random));
+        }
+        if (whole <= 0 || coin(random) != 0)
+        {
+            text += '.';
+            const int fraction = digitCount(random);
+            for (int d = 0; d < fraction; ++d)
+            {
+                text += char('0' + digit(random));
+            }
+        }
+        if (coin(random) == 0)
+        {
+            text += (coin(random) == 0 ? "E" : "e") + std::to_string(exponent(random));
+        }
+        const float expected = std::strtof(text.c_str(), nullptr);
+        NUMBER_STREAM numbers(text);
+        float read = 0.0f;
+        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+    }
+    // The quick path's edges, exactly.
+    for (const char* text : {"16777216", "16777217", "16777215e10", "1e-10", "1e11", "9999999e-10", "0.000000001",
+                             "-0", "-0.0e5", "123456789012", "3.4028235e38", "1e-45", "1e39"})
+    {
+        const float expected = std::strtof(text, nullptr);
+        NUMBER_STREAM numbers(text);
+        float read = 0.0f;
+        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+    }
+}

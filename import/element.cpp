@@ -1,0 +1,339 @@
+// The element operations every reader shares and the number readers of the scene import (see element.h).
+// Numbers are read straight from the document's text: no locale, no copy of the text.
+#include "import/element.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// Space, tab, line feed, vertical tab, form feed, carriage return: the C library's white space.
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+size_t SkipSpaceFrom(std::string_view text, size_t at)
+{
+    while (at < text.size() && IsSpace(text[at]))
+    {
+        ++at;
+    }
+    return at;
+}
+
+// Reads an optional sign and digits from text[*pos]; the value saturates at the long long range. Returns false,
+// with *pos unchanged, when no digit follows the sign.
+bool ScanInteger(std::string_view text, size_t* pos, long long& value)
+{
+    size_t at = *pos;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at >= text.size() || !IsDigit(text[at]))
+    {
+        return false;
+    }
+    long long magnitude = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+    {
+        int digit = text[at] - '0';
+        magnitude = magnitude > (LLONG_MAX - digit) / 10 ? LLONG_MAX : magnitude * 10 + digit;
+    }
+    value = negative ? -magnitude : magnitude;
+    *pos = at;
+    return true;
+}
+
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common case of a document's numbers, read without the general conversion: at most 2^24 as the integer of
+// its significant digits and a power of ten up to 10^10 either way. Both are exact floats, so one float multiply
+// or divide rounds the value correctly, to the same float the general conversion gives. False, with nothing
+// read, for any other number (more digits, larger exponents, "inf", a token that goes on after the number): the
+// general conversion decides those.
+bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value)
+{
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    p += negative;
+    uint32_t digits = 0; // the significant digits as one integer
+    int exponent = 0;    // of ten
+    bool any = false;
+    for (; p != end && IsDigit(*p); ++p, any = true)
+    {
+        digits = digits * 10 + uint32_t(*p - '0');
+        if (digits > (1u << 24))
+        {
+            return false;
+        }
+    }
+    if (p != end && *p == '.')
+    {
+        for (++p; p != end && IsDigit(*p); ++p, any = true)
+        {
+            digits = digits * 10 + uint32_t(*p - '0');
+            --exponent;
+            if (digits > (1u << 24))
+            {
+                return false;
+            }
+        }
+    }
+    if (!any)
+    {
+        return false;
+    }
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        p += p != end && (*p == '-' || *p == '+');
+        int written = 0;
+        const char* first = p;
+        for (; p != end && IsDigit(*p) && p - first < 3; ++p)
+        {
+            written = written * 10 + (*p - '0');
+        }
+        if (p == first || (p != end && IsDigit(*p)))
+        {
+            return false;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if ((p != end && !IsSpace(*p)) || exponent > 10 || exponent < -10)
+    {
+        return false;
+    }
+    const float magnitude = exponent >= 0 ? float(digits) * kPowersOfTen[exponent]
+                                          : float(digits) / kPowersOfTen[-exponent];
+    value = negative ? -magnitude : magnitude;
+    *stop = p;
+    return true;
+}
+
+// Reads a decimal number at text[*pos] (optional sign, fraction, exponent; "inf" and "nan" as the C library
+// reads them), rounded to the nearest float. Returns false, with *pos unchanged, when no number starts there.
+bool ScanFloat(std::string_view text, size_t* pos, float& value)
+{
+    const char* begin = text.data() + *pos;
+    const char* end = text.data() + text.size();
+    const char* first = begin;
+    // The conversion takes a minus sign only; a plus sign is allowed before the number as in C.
+    if (first != end && *first == '+')
+    {
+        ++first;
+        if (first != end && (*first == '+' || *first == '-'))
+        {
+            return false;
+        }
+    }
+    float read = 0.0f;
+    const char* stop = nullptr;
+    if (ScanShortFloat(first, end, &stop, read))
+    {
+        value = read;
+        *pos += static_cast<size_t>(stop - begin);
+        return true;
+    }
+    std::from_chars_result result = std::from_chars(first, end, read, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Beyond the float range, or below its smallest step: the C library's answer (infinity, or the value
+        // rounded towards zero) is the one the documents' numbers have always had. Rare, so the copy is fine.
+        const std::string token(begin, result.ptr);
+        read = std::strtof(token.c_str(), nullptr);
+    }
+    else if (result.ec != std::errc())
+    {
+        return false;
+    }
+    value = read;
+    *pos += static_cast<size_t>(result.ptr - begin);
+    return true;
+}
+
+int ClampToInt(long long value)
+{
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+} // namespace
+
+bool ElementIs(ELEMENT element, const char* name)
+{
+    return element && ElementName(element) == name;
+}
+
+ELEMENT ChildElement(ELEMENT element, const char* name)
+{
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        if (ElementName(child) == name)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+ELEMENT DescendantElement(ELEMENT element, const char* name)
+{
+    if (!element)
+    {
+        return nullptr;
+    }
+    // Elements are tested as they join the queue, which holds them in breadth-first order; the queue's storage is
+    // kept between calls since the import searches constantly.
+    static std::vector<ELEMENT> queue;
+    queue.clear();
+    queue.push_back(element);
+    const std::string_view wanted(name);
+    for (size_t head = 0; head < queue.size(); ++head)
+    {
+        for (ELEMENT child = FirstChildElement(queue[head]); child; child = NextSiblingElement(child))
+        {
+            if (ElementName(child) == wanted)
+            {
+                return child;
+            }
+            queue.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<ELEMENT> ChildElements(ELEMENT element)
+{
+    std::vector<ELEMENT> children;
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        children.push_back(child);
+    }
+    return children;
+}
+
+int ParseDecimalInt(std::string_view text)
+{
+    size_t pos = SkipSpaceFrom(text, 0);
+    long long value = 0;
+    ScanInteger(text, &pos, value);
+    return ClampToInt(value);
+}
+
+int ReadIntAttribute(ELEMENT element, const char* name)
+{
+    return ParseDecimalInt(ElementAttribute(element, name));
+}
+
+float ParseDecimalFloat(std::string_view text)
+{
+    size_t pos = SkipSpaceFrom(text, 0);
+    float value = 0.0f;
+    ScanFloat(text, &pos, value);
+    return value;
+}
+
+float ReadElementFloat(ELEMENT element)
+{
+    return ParseDecimalFloat(ElementText(element));
+}
+
+void NUMBER_STREAM::SkipSpace()
+{
+    cursor = SkipSpaceFrom(text, cursor);
+}
+
+bool NUMBER_STREAM::ReadFloat(float& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    // Only a whole token is a number: "1.5x" or "2..5" is malformed, not 1.5 followed by something else.
+    size_t at = cursor;
+    float read = 0.0f;
+    failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
+    if (!failed)
+    {
+        value = read;
+        cursor = at;
+    }
+    return !failed;
+}
+
+bool NUMBER_STREAM::ReadInteger(long long& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    failed = !ScanInteger(text, &cursor, value);
+    return !failed;
+}
+
+bool NUMBER_STREAM::ReadInt(int& value)
+{
+    long long read = 0;
+    if (!ReadInteger(read))
+    {
+        return false;
+    }
+    value = ClampToInt(read);
+    return true;
+}
+
+bool NUMBER_STREAM::ReadIndex(uint16_t& value)
+{
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    size_t at = cursor;
+    unsigned read = 0;
+    while (at < text.size() && IsDigit(text[at]) && read <= 65535)
+    {
+        read = read * 10 + unsigned(text[at] - '0');
+        ++at;
+    }
+    const bool tokenEnds = at == text.size() || IsSpace(text[at]);
+    if (at == cursor || read > 65535 || !tokenEnds)
+    {
+        failed = true;
+        return false;
+    }
+    value = static_cast<uint16_t>(read);
+    cursor = at;
+    return true;
+}
+
+size_t NUMBER_STREAM::CountTokens() const
+{
+    if (failed)
+    {
+        return 0;
+    }
+    size_t tokens = 0;
+    bool inToken = false;
+    for (size_t i = cursor; i < text.size(); ++i)
+    {
+        const bool space = IsSpace(text[i]);
+        tokens += !space && !inToken;
+        inToken = !space;
+    }
+    return tokens;
+}

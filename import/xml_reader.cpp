@@ -1,0 +1,225 @@
+// The engine's own document reader: the file is read into one buffer and parsed in place by pugixml, so element
+// names, attribute values and character data are views into that buffer and nothing is copied or converted
+// until the import reads it. An index of the elements' ids, built once per document, answers url references.
+#include "import/element.h"
+
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+namespace
+{
+
+// The open document and what is built over it. Replaced by each OpenColladaFile; the elements handed out point
+// into it.
+struct OPEN_DOCUMENT
+{
+    std::unique_ptr<char[]> text; // the file, parsed in place (pugixml writes the ends of names and values)
+    pugi::xml_document tree;
+    std::unordered_map<std::string_view, ELEMENT> firstWithId;            // id -> first element holding it
+    std::unordered_map<std::string_view, std::vector<ELEMENT>> sharedIds; // ids held by several elements
+};
+
+std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
+OPEN_TIMING g_OpenTiming;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+pugi::xml_node Node(ELEMENT element)
+{
+    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<ELEMENT_NODE*>(element)));
+}
+
+ELEMENT Handle(pugi::xml_node node)
+{
+    return reinterpret_cast<ELEMENT>(node.internal_object());
+}
+
+// The first element among node and its following siblings (text and comments are skipped), or an empty node.
+pugi::xml_node ElementFrom(pugi::xml_node node)
+{
+    while (node && node.type() != pugi::node_element)
+    {
+        node = node.next_sibling();
+    }
+    return node;
+}
+
+// Reads the whole file; false when it cannot be opened or read.
+bool ReadFile(const std::string& path, OPEN_DOCUMENT* document, size_t* size, std::string* why)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+    {
+        *why = "the file cannot be opened";
+        return false;
+    }
+    bool read = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = read ? std::ftell(file) : -1;
+    read = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (read)
+    {
+        *size = static_cast<size_t>(length);
+        document->text.reset(new char[*size + 1]);
+        read = std::fread(document->text.get(), 1, *size, file) == *size;
+    }
+    std::fclose(file);
+    if (!read)
+    {
+        *why = "the file cannot be read";
+    }
+    return read;
+}
+
+// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit and indexes the ids.
+bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
+{
+    pugi::xml_node node = root;
+    int depth = 1;
+    while (node)
+    {
+        if (depth > kMaxElementDepth)
+        {
+            *why = "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels";
+            return false;
+        }
+        const char* id = node.attribute("id").value();
+        if (*id)
+        {
+            const std::string_view key(id);
+            auto [first, added] = document->firstWithId.emplace(key, Handle(node));
+            if (!added)
+            {
+                std::vector<ELEMENT>& all = document->sharedIds[key];
+                if (all.empty())
+                {
+                    all.push_back(first->second);
+                }
+                all.push_back(Handle(node));
+            }
+        }
+        if (pugi::xml_node child = ElementFrom(node.first_child()))
+        {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (node != root && !ElementFrom(node.next_sibling()))
+        {
+            node = node.parent();
+            --depth;
+        }
+        node = node == root ? pugi::xml_node() : ElementFrom(node.next_sibling());
+    }
+    return true;
+}
+
+} // namespace
+
+OPEN_TIMING LastOpenTiming()
+{
+    return g_OpenTiming;
+}
+
+ELEMENT OpenColladaFile(const std::string& path, std::string* why)
+{
+    g_OpenDocument.reset();
+    g_OpenTiming = OPEN_TIMING();
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::unique_ptr<OPEN_DOCUMENT> document(new OPEN_DOCUMENT);
+    size_t size = 0;
+    if (!ReadFile(path, document.get(), &size, why))
+    {
+        return nullptr;
+    }
+    g_OpenTiming.readMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    // Character data is kept inside its element (parse_embed_pcdata), which spares a node per text. The encoding
+    // is detected from a byte-order mark or the first bytes, so UTF-16 documents are converted to UTF-8.
+    const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
+    pugi::xml_parse_result parsed = document->tree.load_buffer_inplace(document->text.get(), size, options);
+    if (!parsed)
+    {
+        *why = std::string("not well-formed XML (") + parsed.description() + " at byte " +
+               std::to_string(parsed.offset) + ")";
+        return nullptr;
+    }
+    pugi::xml_node root = document->tree.document_element();
+    if (std::strcmp(root.name(), "COLLADA") != 0)
+    {
+        *why = root ? std::string("not a COLLADA document (its root element is ") + root.name() + ")"
+                    : std::string("not a COLLADA document (no root element)");
+        return nullptr;
+    }
+    if (!IndexElements(document.get(), root, why))
+    {
+        return nullptr;
+    }
+    g_OpenDocument = std::move(document);
+    g_OpenTiming.parseMs = MillisecondsSince(start);
+    return Handle(root);
+}
+
+std::string_view ElementName(ELEMENT element)
+{
+    return element ? std::string_view(Node(element).name()) : std::string_view();
+}
+
+ELEMENT ParentElement(ELEMENT element)
+{
+    pugi::xml_node parent = Node(element).parent();
+    return parent.type() == pugi::node_element ? Handle(parent) : nullptr;
+}
+
+ELEMENT FirstChildElement(ELEMENT element)
+{
+    return element ? Handle(ElementFrom(Node(element).first_child())) : nullptr;
+}
+
+ELEMENT NextSiblingElement(ELEMENT element)
+{
+    return element ? Handle(ElementFrom(Node(element).next_sibling())) : nullptr;
+}
+
+std::string_view ElementAttribute(ELEMENT element, const char* name)
+{
+    return element ? std::string_view(Node(element).attribute(name).value()) : std::string_view();
+}
+
+std::string_view ElementText(ELEMENT element)
+{
+    return element ? std::string_view(Node(element).child_value()) : std::string_view();
+}
+
+ELEMENT ResolveUrl(ELEMENT instance)
+{
+    const std::string_view url = ElementAttribute(instance, "url");
+    if (url.size() < 2 || url[0] != '#' || !g_OpenDocument)
+    {
+        return nullptr;
+    }
+    auto found = g_OpenDocument->firstWithId.find(url.substr(1));
+    return found == g_OpenDocument->firstWithId.end() ? nullptr : found->second;
+}
+
+std::vector<ELEMENT> ElementsWithId(std::string_view id)
+{
+    if (!g_OpenDocument)
+    {
+        return {};
+    }
+    auto shared = g_OpenDocument->sharedIds.find(id);
+    if (shared != g_OpenDocument->sharedIds.end())
+    {
+        return shared->second;
+    }
+    auto found = g_OpenDocument->firstWithId.find(id);
+    return found == g_OpenDocument->firstWithId.end() ? std::vector<ELEMENT>() : std::vector<ELEMENT>{found->second};
+}

@@ -1,0 +1,365 @@
+// Documents laid out as common exporters write them (tests/data/exporters/), loaded through the import and drawn
+// through the engine's frame pass, judged pixel by pixel: each face where the camera projects it in its own
+// flat colour, nothing where no face may be, the faces turned to the camera lit by a light beside it (so their
+// winding and normals came through), and an image named by a document opened by its bare file name decoded
+// and shown. Frames are saved as test-artifacts/exporter_*.png in the build directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "import/import_report.h"
+#include "math/matrix_stack.h"
+#include "platform/window.h"
+#include "render/image.h"
+#include "render/texture.h"
+#include "scene/scene.h"
+#include "scene/scene_globals.h"
+#include "tests/render_fixtures.h"
+#include "tools/tool_support.h"
+
+namespace
+{
+
+const std::string kExporters = std::string(TARN_SOURCE_DIR) + "/tests/data/exporters/";
+
+// Sum over r, g, b of the absolute differences, 0..765.
+float Difference(const RGB& a, const RGB& b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+RGB Colour255(float r, float g, float b)
+{
+    return {r * 255.0f, g * 255.0f, b * 255.0f};
+}
+
+// The world matrix of the (first) model that carries a mesh.
+class MESH_MATRIX_VISITOR : public MODEL_VISITOR
+{
+public:
+    MATRIX4 world;
+    bool found = false;
+
+    bool Enter(MODEL3D* model) override
+    {
+        if (model->mesh && !found)
+        {
+            world = *g_ModelMatrixStack->top;
+            found = true;
+        }
+        return true;
+    }
+};
+
+class ExporterRenderTest : public ::testing::Test
+{
+protected:
+    SCENE scene;
+    MODEL3D* root = nullptr;
+    CAMERA3D* camera = nullptr;
+    VECTOR3 eye = {0.0f, 0.0f, 0.0f};
+    LIGHT* lamp = nullptr;
+
+    void SetUp() override
+    {
+        EnsureRenderEngine();
+        scene.ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+        g_Scene = &scene;
+    }
+    void TearDown() override
+    {
+        g_ImportOptions.extended = false;
+        g_Scene = nullptr;
+        g_LitScene = nullptr;
+        g_ActiveCamera = g_DefaultCamera;
+    }
+
+    // Loads the document (extended import or not), keeping only its geometry: the tests light it themselves.
+    void Load(const std::string& path, bool extended)
+    {
+        g_ImportOptions.extended = extended;
+        root = scene.AddModel(&scene.models);
+        ASSERT_TRUE(LoadModelFileFrom(root, path)) << path << ": " << ImportFailureReason();
+    }
+
+    // The camera at (0, eyeY, eyeZ) looking at the origin, and a light beside it, dark until LightUp: the
+    // shader keeps the values of a light slot that no light of the drawn scene fills, so the slot is always
+    // filled.
+    void Look(float eyeY, float eyeZ)
+    {
+        camera = scene.AddCamera();
+        PlaceCamera(camera, eyeY, eyeZ);
+        eye = {0.0f, eyeY, eyeZ};
+        lamp = AddPointLight(&scene, eye.x, eye.y, eye.z, 0.0f, 0.0f, 0.0f);
+    }
+    void LightUp() { lamp->color = {0.6f, 0.6f, 0.6f, 1.0f}; }
+
+    MATRIX4 MeshWorldMatrix()
+    {
+        scene.Tick(); // the camera's matrices and the models' transforms as they are drawn
+        MESH_MATRIX_VISITOR visitor;
+        g_ModelMatrixStack->LoadTop(scene.rootMatrix);
+        WalkModels(scene.models.first, &visitor);
+        EXPECT_TRUE(visitor.found);
+        return visitor.world;
+    }
+
+    // Where the camera puts a world point, in window pixels (y up).
+    PIXEL Project(const VECTOR3& p) const
+    {
+        MATRIX4 pv;
+        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
+        const VECTOR4 world = {p.x, p.y, p.z, 1.0f};
+        VECTOR4 clip;
+        TransformVector4(&clip, &pv, &world);
+        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
+                int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
+    }
+
+    RGB Background() const
+    {
+        return Colour255(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
+    }
+};
+
+VECTOR3 Transform(const MATRIX4& m, float x, float y, float z)
+{
+    const VECTOR4 local = {x, y, z, 1.0f};
+    VECTOR4 world;
+    TransformVector4(&world, &m, &local);
+    return {world.x, world.y, world.z};
+}
+
+float Dot(const VECTOR3& a, const VECTOR3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+VECTOR3 Minus(const VECTOR3& a, const VECTOR3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// The faces of tests/data/exporters/cube_multi_offset.dae (half-size 1 about the origin): outward normal and
+// emission colour.
+struct CUBE_FACE
+{
+    const char* name;
+    float normal[3];
+    RGB colour;
+};
+
+const CUBE_FACE kCubeFaces[] = {
+    {"+x", {1, 0, 0}, Colour255(0.9f, 0.1f, 0.1f)}, {"-x", {-1, 0, 0}, Colour255(0.1f, 0.9f, 0.9f)},
+    {"+y", {0, 1, 0}, Colour255(0.1f, 0.9f, 0.1f)}, {"-y", {0, -1, 0}, Colour255(0.9f, 0.1f, 0.9f)},
+    {"+z", {0, 0, 1}, Colour255(0.1f, 0.1f, 0.9f)}, {"-z", {0, 0, -1}, Colour255(0.9f, 0.9f, 0.1f)},
+};
+
+} // namespace
+
+// Triangles whose inputs use three offsets (positions, normals and texture coordinates each through their own
+// index): the default import must de-index them into the cube as written.
+TEST_F(ExporterRenderTest, MultiOffsetCubeShowsEachFaceInItsColour)
+{
+    Load(kExporters + "cube_multi_offset.dae", false);
+    Look(3.0f, 6.0f);
+    root->rotation = {0.0f, 35.0f, 0.0f}; // three faces toward the camera
+    const MATRIX4 world = MeshWorldMatrix();
+    const FRAME frame = TickRenderAndReadBack(&scene);
+    SaveArtifact(frame, "exporter_cube.png");
+
+    int facing = 0;
+    for (const CUBE_FACE& face : kCubeFaces)
+    {
+        const VECTOR3 centre = Transform(world, face.normal[0], face.normal[1], face.normal[2]);
+        const VECTOR3 outward = Minus(centre, Transform(world, 0, 0, 0));
+        if (Dot(outward, Minus(eye, centre)) <= 0.1f)
+        {
+            continue;
+        }
+        ++facing;
+        const PIXEL at = Project(centre);
+        EXPECT_LT(Difference(frame.At(at.x, at.y), face.colour), 30.0f)
+            << "face " << face.name << " at " << at.x << ", " << at.y;
+    }
+    EXPECT_EQ(facing, 3);
+
+    // Around the cube's projected outline, nothing is drawn.
+    int left = frame.width, right = 0, bottom = frame.height, top = 0;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const PIXEL p =
+            Project(Transform(world, corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f));
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const int middleX = (left + right) / 2, middleY = (bottom + top) / 2;
+    for (const PIXEL outside : {PIXEL{left - 12, middleY}, PIXEL{right + 12, middleY}, PIXEL{middleX, top + 12},
+                                PIXEL{middleX, bottom - 12}, PIXEL{left - 12, top + 12}})
+    {
+        EXPECT_LT(Difference(frame.At(outside.x, outside.y), Background()), 6.0f)
+            << "outside the cube at " << outside.x << ", " << outside.y;
+    }
+
+    // A light beside the camera brightens every face turned to the camera: their windings survived culling and
+    // their normals (listed in an order of their own) point outward.
+    LightUp();
+    const FRAME lit = TickRenderAndReadBack(&scene);
+    SaveArtifact(lit, "exporter_cube_lit.png");
+    for (const CUBE_FACE& face : kCubeFaces)
+    {
+        const VECTOR3 centre = Transform(world, face.normal[0], face.normal[1], face.normal[2]);
+        if (Dot(Minus(centre, Transform(world, 0, 0, 0)), Minus(eye, centre)) <= 0.1f)
+        {
+            continue;
+        }
+        const PIXEL at = Project(centre);
+        const RGB before = frame.At(at.x, at.y);
+        const RGB after = lit.At(at.x, at.y);
+        EXPECT_GT((after.r + after.g + after.b) - (before.r + before.g + before.b), 60.0f) << "face " << face.name;
+    }
+}
+
+// Polylists of quads, triangles and an eight-sided polygon, sources named "...-map-0", a Z-up document: the
+// extended import draws the duck upright (turned to Y up) with its body, head and beak where they belong.
+TEST_F(ExporterRenderTest, PolylistDuckIsDrawnUprightWithBodyHeadAndBeak)
+{
+    Load(kExporters + "duck_polylist.dae", true);
+    Look(1.0f, 7.0f);
+    const MATRIX4 world = MeshWorldMatrix();
+    const FRAME frame = TickRenderAndReadBack(&scene);
+    SaveArtifact(frame, "exporter_duck.png");
+
+    const RGB body = Colour255(0.95f, 0.8f, 0.1f);
+    const RGB beak = Colour255(0.95f, 0.35f, 0.0f);
+    // Points of the document (x forward, z up) on the surfaces seen from the camera, and where nothing is.
+    struct PROBE
+    {
+        const char* what;
+        VECTOR3 document;
+        bool drawn;
+        RGB colour;
+    };
+    const PROBE probes[] = {
+        {"body", {0.0f, -0.7f, 0.0f}, true, body},           {"head", {0.9f, -0.45f, 1.0f}, true, body},
+        {"tail", {-1.15f, -0.3f, 0.35f}, true, body},        {"beak", {1.55f, -0.05f, 0.91f}, true, beak},
+        {"above the back", {-0.8f, 0.0f, 1.3f}, false, {}},  {"below the belly", {0.0f, 0.0f, -1.2f}, false, {}},
+        {"past the beak", {2.2f, 0.0f, 0.9f}, false, {}},    {"under the beak", {1.6f, 0.0f, 0.4f}, false, {}},
+        {"behind the tail", {-1.8f, 0.0f, 0.3f}, false, {}},
+    };
+    for (const PROBE& probe : probes)
+    {
+        const PIXEL at = Project(Transform(world, probe.document.x, probe.document.y, probe.document.z));
+        const RGB seen = frame.At(at.x, at.y, 1);
+        if (probe.drawn)
+        {
+            EXPECT_LT(Difference(seen, probe.colour), 30.0f) << probe.what << " at " << at.x << ", " << at.y;
+        }
+        else
+        {
+            EXPECT_LT(Difference(seen, Background()), 6.0f) << probe.what << " at " << at.x << ", " << at.y;
+        }
+    }
+    // Up is up: the head is drawn above the body's centre.
+    EXPECT_GT(Project(Transform(world, 0.9f, 0.0f, 1.0f)).y, Project(Transform(world, 0.0f, 0.0f, 0.0f)).y + 40);
+
+    LightUp();
+    const FRAME lit = TickRenderAndReadBack(&scene);
+    SaveArtifact(lit, "exporter_duck_lit.png");
+    for (const PROBE& probe : probes)
+    {
+        if (!probe.drawn)
+        {
+            continue;
+        }
+        const PIXEL at = Project(Transform(world, probe.document.x, probe.document.y, probe.document.z));
+        const RGB before = frame.At(at.x, at.y, 1);
+        const RGB after = lit.At(at.x, at.y, 1);
+        EXPECT_GT((after.r + after.g + after.b) - (before.r + before.g + before.b), 40.0f) << probe.what;
+    }
+}
+
+namespace
+{
+struct TEXTURED_CASE
+{
+    const char* name;
+    const char* directory; // the test changes into it before the load; empty: stays at the repository root
+    const char* path;      // as given to the load; without a directory, below the repository root
+};
+
+void PrintTo(const TEXTURED_CASE& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TexturedDocument : public ExporterRenderTest, public ::testing::WithParamInterface<TEXTURED_CASE>
+{
+};
+} // namespace
+
+// The image is named by its bare file name, so it resolves against the document's directory: "./" for a
+// document opened by its bare file name, a directory with dots in it otherwise. Either way it must decode and
+// show: the square's four quarters in the image's four colours.
+TEST_P(TexturedDocument, ImageDecodesAndShows)
+{
+    const TEXTURED_CASE& c = GetParam();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    if (*c.directory)
+    {
+        ASSERT_EQ(chdir((std::string(TARN_SOURCE_DIR) + "/" + c.directory).c_str()), 0);
+    }
+    const std::string path = *c.directory ? std::string(c.path) : std::string(TARN_SOURCE_DIR) + "/" + c.path;
+    root = scene.AddModel(&scene.models);
+    const bool loaded = LoadModelFileFrom(root, path);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(loaded) << ImportFailureReason();
+
+    ASSERT_NE(root->firstChild, nullptr);
+    const MESH* mesh = root->firstChild->mesh;
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->parts.first, nullptr);
+    const MATERIAL* material = mesh->parts.first->material;
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->textureCount, 1);
+    const TEXTURE* texture = material->textures[0];
+    ASSERT_NE(texture->image, nullptr);
+    EXPECT_EQ(texture->image->width, 16) << texture->fullPath;
+    EXPECT_EQ(texture->image->height, 16) << texture->fullPath;
+
+    scene.ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // the texture as it is
+    Look(0.0f, 3.0f);
+    const FRAME frame = TickRenderAndReadBack(&scene);
+    SaveArtifact(frame, std::string("exporter_textured_") + c.name + ".png");
+    struct QUARTER
+    {
+        float x, y;
+        RGB colour;
+    };
+    const QUARTER quarters[] = {{-0.5f, 0.5f, {220, 30, 30}},
+                                {0.5f, 0.5f, {30, 200, 40}},
+                                {-0.5f, -0.5f, {40, 60, 220}},
+                                {0.5f, -0.5f, {240, 240, 240}}};
+    for (const QUARTER& quarter : quarters)
+    {
+        const PIXEL at = Project({quarter.x, quarter.y, 0.0f});
+        EXPECT_LT(Difference(frame.At(at.x, at.y), quarter.colour), 40.0f)
+            << "quarter at " << quarter.x << ", " << quarter.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedBy, TexturedDocument,
+                         ::testing::Values(TEXTURED_CASE{"bare_name", "tests/data/exporters", "textured_plane.dae"},
+                                           TEXTURED_CASE{"dotted_directory", "",
+                                                         "tests/data/../data/exporters/textured_plane.dae"}),
+                         [](const ::testing::TestParamInfo<TEXTURED_CASE>& info)
+                         { return std::string(info.param.name); });
