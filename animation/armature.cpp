@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "animation/animation.h"
 #include "math/matrix_stack.h"
 #include "render/vertex.h"
@@ -67,14 +71,6 @@ void AppendSibling(ARMATURE_JOINT** first, ARMATURE_JOINT* joint)
     *link = joint;
 }
 
-// out := upper-left 3 x 3 of m (column-major) * v.
-void Transform3(float out[3], const float m[9], const float v[3])
-{
-    out[0] = m[0] * v[0] + m[3] * v[1] + m[6] * v[2];
-    out[1] = m[1] * v[0] + m[4] * v[1] + m[7] * v[2];
-    out[2] = m[2] * v[0] + m[5] * v[1] + m[8] * v[2];
-}
-
 void UpperLeft3(float out[9], const MATRIX4& m)
 {
     out[0] = m.m[0];
@@ -88,15 +84,208 @@ void UpperLeft3(float out[9], const MATRIX4& m)
     out[8] = m.m[10];
 }
 
-// The joint number stored as a float in a vertex, truncated; false when it cannot name a joint at all.
-bool JointNumber(float stored, int* number)
+// Four floats of arithmetic for the skinning loop: SSE2 on x86-64 (every such processor has it), plain arrays
+// elsewhere. Both give the same results: each lane is one float multiply or add.
+#if defined(__SSE2__) && !defined(TARN_PORTABLE_SKINNING)
+struct F4
 {
-    if (!(stored > -2.0f && stored < 2147483520.0f))
+    __m128 v;
+};
+inline F4 Zero()
+{
+    return {_mm_setzero_ps()};
+}
+inline F4 Splat(float x)
+{
+    return {_mm_set1_ps(x)};
+}
+inline F4 LoadAligned(const float* p)
+{
+    return {_mm_load_ps(p)};
+}
+inline F4 operator+(F4 a, F4 b)
+{
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline F4 operator*(F4 a, F4 b)
+{
+    return {_mm_mul_ps(a.v, b.v)};
+}
+// Element i of four unaligned floats, in every lane.
+template <int i> inline F4 Lane(const float* p)
+{
+    const __m128 all = _mm_loadu_ps(p);
+    return {_mm_shuffle_ps(all, all, _MM_SHUFFLE(i, i, i, i))};
+}
+inline void Store4(float* p, F4 a)
+{
+    _mm_storeu_ps(p, a.v);
+}
+#else
+struct F4
+{
+    float v[4];
+};
+inline F4 Zero()
+{
+    return {{0.0f, 0.0f, 0.0f, 0.0f}};
+}
+inline F4 Splat(float x)
+{
+    return {{x, x, x, x}};
+}
+inline F4 LoadAligned(const float* p)
+{
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline F4 operator+(F4 a, F4 b)
+{
+    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
+}
+inline F4 operator*(F4 a, F4 b)
+{
+    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
+}
+template <int i> inline F4 Lane(const float* p)
+{
+    return Splat(p[i]);
+}
+inline void Store4(float* p, F4 a)
+{
+    p[0] = a.v[0];
+    p[1] = a.v[1];
+    p[2] = a.v[2];
+    p[3] = a.v[3];
+}
+#endif
+
+// Row r, column c of a column-major matrix, widened.
+double At(const MATRIX4& m, int r, int c)
+{
+    return double(m.m[c * 4 + r]);
+}
+
+// out := joint world * inverse bind * bind shape (or the bind shape alone without a joint), and its upper 3 x 3
+// for normals. The product is formed in double and rounded once, so the combined matrix is as close to the
+// exact one as a float matrix can be.
+void FormSkinMatrix(SKIN_MATRIX* out, const ARMATURE_JOINT* joint, const MATRIX4& bindShape)
+{
+    double product[4][4];
+    for (int r = 0; r < 4; ++r)
     {
-        return false;
+        for (int c = 0; c < 4; ++c)
+        {
+            product[r][c] = At(bindShape, r, c);
+        }
     }
-    *number = int(stored);
-    return true;
+    if (joint)
+    {
+        double local[4][4];
+        for (int r = 0; r < 4; ++r)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                {
+                    sum += At(joint->inverseBindMatrix, r, k) * product[k][c];
+                }
+                local[r][c] = sum;
+            }
+        }
+        for (int r = 0; r < 4; ++r)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                {
+                    sum += At(joint->worldMatrix, r, k) * local[k][c];
+                }
+                product[r][c] = sum;
+            }
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            out->position[c * 4 + r] = float(product[r][c]);
+        }
+    }
+    // The normal part is the product of the three upper-left blocks: with a bottom row other than (0, 0, 0, 1)
+    // it differs from the upper-left block of the 4 x 4 product, so it is formed on its own.
+    double normal[3][3];
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            normal[r][c] = At(bindShape, r, c);
+        }
+    }
+    if (joint)
+    {
+        double local[3][3];
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                local[r][c] = double(joint->inverseBindNormal[r]) * normal[0][c] +
+                              double(joint->inverseBindNormal[3 + r]) * normal[1][c] +
+                              double(joint->inverseBindNormal[6 + r]) * normal[2][c];
+            }
+        }
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                normal[r][c] = At(joint->worldMatrix, r, 0) * local[0][c] + At(joint->worldMatrix, r, 1) * local[1][c] +
+                               At(joint->worldMatrix, r, 2) * local[2][c];
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            out->normal[c * 4 + r] = float(normal[r][c]);
+        }
+        out->normal[c * 4 + 3] = 0.0f;
+    }
+    out->usable = true;
+}
+
+// Entry 0: the bind shape alone, for joint -1 and for vertices without a usable influence; entry j + 1: joint j,
+// unusable when the table has no joint there.
+void FormSkinMatrices(ARMATURE* armature)
+{
+    armature->skinMatrices.resize(size_t(armature->jointCount) + 1);
+    SKIN_MATRIX* out = armature->skinMatrices.data();
+    FormSkinMatrix(&out[0], nullptr, armature->bindShapeMatrix);
+    for (int j = 0; j < armature->jointCount; ++j)
+    {
+        const ARMATURE_JOINT* joint = armature->array_total_joints[j];
+        if (joint)
+        {
+            FormSkinMatrix(&out[j + 1], joint, armature->bindShapeMatrix);
+        }
+        else
+        {
+            out[j + 1].usable = false;
+        }
+    }
+}
+
+// Adds w times the joint's matrices to the blended columns of a vertex.
+inline void BlendMatrix(const SKIN_MATRIX& m, F4 w, F4* p0, F4* p1, F4* p2, F4* p3, F4* n0, F4* n1, F4* n2)
+{
+    *p0 = *p0 + w * LoadAligned(m.position);
+    *p1 = *p1 + w * LoadAligned(m.position + 4);
+    *p2 = *p2 + w * LoadAligned(m.position + 8);
+    *p3 = *p3 + w * LoadAligned(m.position + 12);
+    *n0 = *n0 + w * LoadAligned(m.normal);
+    *n1 = *n1 + w * LoadAligned(m.normal + 4);
+    *n2 = *n2 + w * LoadAligned(m.normal + 8);
 }
 } // namespace
 
@@ -172,7 +361,7 @@ void PoseArmature(MODEL3D* model)
 void SkinVertices(MODEL3D* model)
 {
     MESH* mesh = model->mesh;
-    const ARMATURE* armature = model->armature;
+    ARMATURE* armature = model->armature;
     if (!mesh || !armature)
     {
         return;
@@ -182,72 +371,45 @@ void SkinVertices(MODEL3D* model)
     // Only vertices present in both arrays can be skinned.
     const int vertexCount =
         mesh->vertices.count < mesh->bindPoseVertices.count ? mesh->vertices.count : mesh->bindPoseVertices.count;
-    float bindShapeNormal[9];
-    UpperLeft3(bindShapeNormal, armature->bindShapeMatrix);
+    const int jointCount = armature->jointCount;
+    FormSkinMatrices(armature);
+    const SKIN_MATRIX* table = armature->skinMatrices.data();
 
     for (int v = 0; v < vertexCount; ++v)
     {
         const VERTEX& s = source[v];
-        VERTEX& d = destination[v];
-        const VECTOR4 sourcePosition = {s.position[0], s.position[1], s.position[2], s.position[3]};
-        VECTOR4 p;
-        TransformVector4(&p, &armature->bindShapeMatrix, &sourcePosition);
-        float n[3];
-        Transform3(n, bindShapeNormal, s.normal);
-
-        VECTOR4 a = {0.0f, 0.0f, 0.0f, 0.0f};
-        float b[3] = {0.0f, 0.0f, 0.0f};
+        F4 p0 = Zero(), p1 = Zero(), p2 = Zero(), p3 = Zero();
+        F4 n0 = Zero(), n1 = Zero(), n2 = Zero();
+        bool influenced = false;
         for (int k = 0; k < 4; ++k)
         {
             const float w = s.jointWeights[k];
-            if (!(w > 0.0f))
+            const float stored = s.jointIndices[k];
+            // Truncation toward zero names joint -1 (the bind shape alone) up to jointCount - 1; anything else,
+            // and a number whose table entry has no joint, names nothing and the influence is skipped.
+            if (!(w > 0.0f) || !(stored > -2.0f && stored < 2147483520.0f))
             {
                 continue;
             }
-            int j = 0;
-            if (!JointNumber(s.jointIndices[k], &j))
+            const int slot = int(stored) + 1;
+            if (slot > jointCount || !table[slot].usable)
             {
                 continue;
             }
-            VECTOR4 position;
-            float normal[3];
-            if (j == -1)
-            {
-                position = p;
-                normal[0] = n[0];
-                normal[1] = n[1];
-                normal[2] = n[2];
-            }
-            else
-            {
-                // A joint number outside the table or without a joint has nothing to read: the influence is
-                // skipped.
-                const ARMATURE_JOINT* joint = armature->GetJoint(j);
-                if (!joint)
-                {
-                    continue;
-                }
-                VECTOR4 bindLocal;
-                TransformVector4(&bindLocal, &joint->inverseBindMatrix, &p);
-                TransformVector4(&position, &joint->worldMatrix, &bindLocal);
-                float bindNormal[3];
-                Transform3(bindNormal, joint->inverseBindNormal, n);
-                float worldNormal[9];
-                UpperLeft3(worldNormal, joint->worldMatrix);
-                Transform3(normal, worldNormal, bindNormal);
-            }
-            a.x += w * position.x;
-            a.y += w * position.y;
-            a.z += w * position.z;
-            a.w += w * position.w;
-            b[0] += w * normal[0];
-            b[1] += w * normal[1];
-            b[2] += w * normal[2];
+            influenced = true;
+            BlendMatrix(table[slot], Splat(w), &p0, &p1, &p2, &p3, &n0, &n1, &n2);
         }
-        d.position[0] = a.x;
-        d.position[1] = a.y;
-        d.position[2] = a.z;
-        d.position[3] = a.w;
+        if (!influenced)
+        {
+            BlendMatrix(table[0], Splat(1.0f), &p0, &p1, &p2, &p3, &n0, &n1, &n2);
+        }
+
+        VERTEX& d = destination[v];
+        const F4 position =
+            p0 * Lane<0>(s.position) + p1 * Lane<1>(s.position) + p2 * Lane<2>(s.position) + p3 * Lane<3>(s.position);
+        Store4(d.position, position);
+        float b[4];
+        Store4(b, n0 * Splat(s.normal[0]) + n1 * Splat(s.normal[1]) + n2 * Splat(s.normal[2]));
         const float length = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
         if (length > 0.0f)
         {
@@ -257,7 +419,7 @@ void SkinVertices(MODEL3D* model)
         }
         else
         {
-            // No usable influence or cancelling ones: the bind-pose normal rather than a division by zero.
+            // Cancelling influences: the bind-pose normal rather than a division by zero.
             d.normal[0] = s.normal[0];
             d.normal[1] = s.normal[1];
             d.normal[2] = s.normal[2];

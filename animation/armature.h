@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "math/matrix.h"
 #include "scene/list.h"
@@ -35,13 +36,25 @@ struct ARMATURE_ROOT
     ARMATURE_ROOT* next = nullptr;
 };
 
+// One joint's whole skinning transform for the current pose, formed once per pose: position :=
+// world * inverse bind * bind shape, normal := the upper 3 x 3 of the same three. Columns are padded to four
+// floats so that a vertex is blended with four-wide arithmetic.
+struct SKIN_MATRIX
+{
+    alignas(16) float position[16]; // column-major 4 x 4
+    alignas(16) float normal[12];   // three columns of x, y, z, 0
+    bool usable;                    // false: the joint number names no joint, so its influences are skipped
+};
+
 struct ARMATURE
 {
-    MATRIX4 bindShapeMatrix;             // applied to every bind-pose vertex first; identity at construction
-    int jointCount;                      // entries of array_total_joints
-    LIST<ARMATURE_ROOT> roots;           // owned, document order
-    ARMATURE_JOINT** array_total_joints; // owned table of jointCount entries, all null at construction; an
-                                         // entry stays null when no skeleton node carries that joint
+    MATRIX4 bindShapeMatrix;               // applied to every bind-pose vertex first; identity at construction
+    int jointCount;                        // entries of array_total_joints
+    LIST<ARMATURE_ROOT> roots;             // owned, document order
+    ARMATURE_JOINT** array_total_joints;   // owned table of jointCount entries, all null at construction; an
+                                           // entry stays null when no skeleton node carries that joint
+    std::vector<SKIN_MATRIX> skinMatrices; // scratch of SkinVertices: entry 0 the bind shape alone (joint -1),
+                                           // entry j + 1 joint j; kept so a pose allocates nothing
 
     explicit ARMATURE(int jointCount);
     // Frees the roots and every joint linked into their trees (the owner of each joint: every joint, listed in
@@ -70,5 +83,8 @@ void PoseArmature(MODEL3D* model);
 // worldMatrix := top of g_ModelMatrixStack * (frame matrix of the joint if animated, else bindMatrix), then the
 // children. A joint is not posed (nor its subtree) when the stack has no room left for it.
 void PoseJoint(ARMATURE_JOINT* joint, const ANIMATION_FRAME* frame);
-// CPU deformation: every vertex of mesh->bindPoseVertices blended into mesh->vertices (no upload).
+// CPU deformation: every vertex of mesh->bindPoseVertices blended into mesh->vertices (no upload). Each joint's
+// skinning matrix is formed once per call from its worldMatrix and inverseBindMatrix and the bind shape. A vertex
+// none of whose influences can be used (no positive weight on a joint that exists) keeps its bind-pose place: the
+// bind-shape matrix applied to its position and normal, as for a vertex bound to joint -1.
 void SkinVertices(MODEL3D* model);

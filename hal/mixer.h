@@ -44,5 +44,6 @@ struct MIXER
     int StartVoice(const SAMPLE* sample, float step, float volume);
 };
 
-// Adds one playing voice into frames stereo frames of out (the byte layout of MIXER::Mix); used by it.
+// Adds one playing voice into frames stereo frames of out (the byte layout of MIXER::Mix), frame by frame. Mix
+// gives the same bytes; it uses this path on processors without SSE2 and a wider one on x86-64.
 void MixVoice(VOICE& voice, uint8_t* out, int frames);

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "math/matrix_stack.h"
-
 MATRIX4* SetIdentity(MATRIX4* m)
 {
     for (int i = 0; i < 16; ++i)
@@ -216,12 +214,23 @@ void SetOrtho(MATRIX4* m, double left, double right, double bottom, double top, 
 void ComposeTransform(float px, float py, float pz, float rxDeg, float ryDeg, float rzDeg, float sx, float sy, float sz,
                       MATRIX4* out)
 {
-    MATRIXSTACK* stack = new MATRIXSTACK(1);
-    Translate(stack->top, px, py, pz);
-    Rotate(stack->top, rxDeg, 1.0f, 0.0f, 0.0f);
-    Rotate(stack->top, ryDeg, 0.0f, 1.0f, 0.0f);
-    Rotate(stack->top, rzDeg, 0.0f, 0.0f, 1.0f);
-    Scale(stack->top, sx, sy, sz);
-    *out = *stack->top;
-    delete stack;
+    // Runs for every actor in every frame, so it works on a local matrix and leaves out the turns by 0 degrees,
+    // which are the identity: the product is the same for any finite matrix.
+    MATRIX4 m;
+    SetIdentity(&m);
+    Translate(&m, px, py, pz);
+    if (rxDeg != 0.0f)
+    {
+        Rotate(&m, rxDeg, 1.0f, 0.0f, 0.0f);
+    }
+    if (ryDeg != 0.0f)
+    {
+        Rotate(&m, ryDeg, 0.0f, 1.0f, 0.0f);
+    }
+    if (rzDeg != 0.0f)
+    {
+        Rotate(&m, rzDeg, 0.0f, 0.0f, 1.0f);
+    }
+    Scale(&m, sx, sy, sz);
+    *out = m;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "animation/skin_upload.h"
 #include "math/matrix_stack.h"
@@ -177,6 +178,73 @@ void ApplyMaterial(MATERIAL* material, float alpha)
     }
 }
 
+namespace
+{
+// The last result of a per-draw matrix product and the operands it came from. Every item of a frame shares the
+// camera's projection and view, and the parts of one model share its world matrix: a product whose operands
+// are bit for bit the last ones is taken from here instead of being formed again, which gives the same bits.
+template <int Operands> struct MATRIX_MEMO
+{
+    MATRIX4 operands[Operands];
+    MATRIX4 result;
+    bool valid = false;
+
+    bool Holds(const MATRIX4* const (&current)[Operands]) const
+    {
+        if (!valid)
+        {
+            return false;
+        }
+        for (int i = 0; i < Operands; ++i)
+        {
+            if (std::memcmp(operands[i].m, current[i]->m, sizeof(MATRIX4)) != 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+    void Keep(const MATRIX4* const (&current)[Operands], const MATRIX4& value)
+    {
+        for (int i = 0; i < Operands; ++i)
+        {
+            operands[i] = *current[i];
+        }
+        result = value;
+        valid = true;
+    }
+};
+
+MATRIX_MEMO<2> g_ProjectionViewMemo; // projection * view
+MATRIX_MEMO<1> g_NormalMatrixMemo;   // world -> transposed inverse of world
+
+const MATRIX4& ProjectionView(const MATRIX4& projection, const MATRIX4& view)
+{
+    const MATRIX4* const operands[2] = {&projection, &view};
+    if (!g_ProjectionViewMemo.Holds(operands))
+    {
+        MATRIX4 product;
+        Multiply(&product, &projection, &view);
+        g_ProjectionViewMemo.Keep(operands, product);
+    }
+    return g_ProjectionViewMemo.result;
+}
+
+const MATRIX4& NormalMatrix(const MATRIX4& world)
+{
+    const MATRIX4* const operands[1] = {&world};
+    if (!g_NormalMatrixMemo.Holds(operands))
+    {
+        // A singular world matrix cannot be inverted: its own transpose goes out instead.
+        MATRIX4 normal = world;
+        Invert(&normal, &normal);
+        Transpose(&normal);
+        g_NormalMatrixMemo.Keep(operands, normal);
+    }
+    return g_NormalMatrixMemo.result;
+}
+} // namespace
+
 void SetMatrixUniforms(SHADER_PROGRAM* program)
 {
     const MATRIX4& projection = *g_ActiveCamera->projectionStack->top;
@@ -185,10 +253,8 @@ void SetMatrixUniforms(SHADER_PROGRAM* program)
 
     if (program->mvpLoc != -1)
     {
-        MATRIX4 projectionView;
         MATRIX4 mvp;
-        Multiply(&projectionView, &projection, &view);
-        Multiply(&mvp, &projectionView, &world);
+        Multiply(&mvp, &ProjectionView(projection, view), &world);
         GL_CALL(glUniformMatrix4fv(program->mvpLoc, 1, GL_FALSE, mvp.m));
     }
     if (program->cameraUniformsDirty)
@@ -209,11 +275,7 @@ void SetMatrixUniforms(SHADER_PROGRAM* program)
     }
     if (program->normalMatrixLoc != -1)
     {
-        // A singular world matrix cannot be inverted: its own transpose goes out instead.
-        MATRIX4 normal = world;
-        Invert(&normal, &normal);
-        Transpose(&normal);
-        GL_CALL(glUniformMatrix4fv(program->normalMatrixLoc, 1, GL_FALSE, normal.m));
+        GL_CALL(glUniformMatrix4fv(program->normalMatrixLoc, 1, GL_FALSE, NormalMatrix(world).m));
     }
 }
 

@@ -49,6 +49,35 @@ float DepthDistance(const CAMERA_POINT& c, const RENDER_ITEM& item)
     return SortableKey(std::fabs(c.z - item.position.z));
 }
 
+// A distance sort orders (key, position) pairs with the list's comparison on the keys, then moves the items into
+// that order once: each key is computed once instead of at every comparison, and the sort moves 8 bytes instead of
+// an item. The pairs see the same comparisons and moves as the items would, so the order is the same, ties
+// included. The two arrays keep their room from frame to frame.
+struct SORT_KEY
+{
+    float key;
+    uint32_t index;
+};
+
+std::vector<SORT_KEY> g_SortKeys;
+std::vector<RENDER_ITEM> g_SortScratch;
+
+template <typename KEY, typename BEFORE> void SortByKey(std::vector<RENDER_ITEM>* list, KEY key, BEFORE before)
+{
+    g_SortKeys.clear();
+    for (size_t i = 0; i < list->size(); ++i)
+    {
+        g_SortKeys.push_back({key((*list)[i]), uint32_t(i)});
+    }
+    std::sort(g_SortKeys.begin(), g_SortKeys.end(),
+              [&before](const SORT_KEY& a, const SORT_KEY& b) { return before(a.key, b.key); });
+    g_SortScratch.assign(list->begin(), list->end());
+    for (size_t i = 0; i < g_SortKeys.size(); ++i)
+    {
+        (*list)[i] = g_SortScratch[g_SortKeys[i].index];
+    }
+}
+
 uintptr_t MaterialKey(const RENDER_ITEM& item)
 {
     return reinterpret_cast<uintptr_t>(item.submesh ? item.submesh->material : nullptr);
@@ -80,24 +109,24 @@ void SortItems(std::vector<RENDER_ITEM>* list, int32_t mode)
     switch (mode)
     {
     case kSortFarToNear:
-        std::sort(list->begin(), list->end(),
-                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
-                  { return SquaredDistance(c, a) > SquaredDistance(c, b); });
+        SortByKey(
+            list, [&c](const RENDER_ITEM& item) { return SquaredDistance(c, item); },
+            [](float a, float b) { return a > b; });
         break;
     case kSortNearToFar:
-        std::sort(list->begin(), list->end(),
-                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
-                  { return SquaredDistance(c, a) < SquaredDistance(c, b); });
+        SortByKey(
+            list, [&c](const RENDER_ITEM& item) { return SquaredDistance(c, item); },
+            [](float a, float b) { return a < b; });
         break;
     case kSortFarToNearZ:
-        std::sort(list->begin(), list->end(),
-                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
-                  { return DepthDistance(c, a) > DepthDistance(c, b); });
+        SortByKey(
+            list, [&c](const RENDER_ITEM& item) { return DepthDistance(c, item); },
+            [](float a, float b) { return a > b; });
         break;
     case kSortNearToFarZ:
-        std::sort(list->begin(), list->end(),
-                  [&c](const RENDER_ITEM& a, const RENDER_ITEM& b)
-                  { return DepthDistance(c, a) < DepthDistance(c, b); });
+        SortByKey(
+            list, [&c](const RENDER_ITEM& item) { return DepthDistance(c, item); },
+            [](float a, float b) { return a < b; });
         break;
     case kSortByProgram:
         std::sort(list->begin(), list->end(),

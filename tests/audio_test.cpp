@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -294,6 +295,181 @@ TEST(MixerTest, StartVoiceRefusesSoundsWhoseLoopLeavesTheirData)
     MIXER mixer;
     EXPECT_EQ(mixer.StartVoice(nullptr, 1.0f, 1.0f), -1);
     EXPECT_EQ(mixer.voices[0].flags & kVoicePlaying, 0u);
+}
+
+namespace
+{
+// The mixing formula written frame by frame, as plainly as it reads: the yardstick for the engine's mixer,
+// whose wide path reorders the work across voices and frames.
+struct REFERENCE_VOICE
+{
+    const SAMPLE* sample;
+    float position;
+    float step;
+    float volume;
+    bool playing;
+};
+
+int16_t ReferenceAdd(int16_t sample, float out)
+{
+    const float sum = std::trunc(float(sample) + out);
+    return int16_t(sum > 32767.0f ? 32767.0f : sum < -32768.0f ? -32768.0f : sum);
+}
+
+void ReferenceMix(std::vector<REFERENCE_VOICE>& voices, Stream* stream)
+{
+    const int frames = int(stream->bytes.size()) / 4;
+    for (REFERENCE_VOICE& voice : voices)
+    {
+        const SAMPLE& s = *voice.sample;
+        if (!voice.playing || s.data == nullptr)
+        {
+            continue;
+        }
+        const bool loops = s.loopStart != s.loopEnd;
+        const uint32_t low = loops ? s.loopStart : s.length - 1;
+        const uint32_t high = loops ? s.loopEnd : s.length - 1;
+        for (int n = 0; n < frames; ++n)
+        {
+            const uint32_t k = uint32_t(voice.position);
+            if (k >= s.length)
+            {
+                voice.playing = false;
+                break;
+            }
+            const float t = voice.position - float(k);
+            uint32_t i[4] = {k, 0, 0, 0};
+            for (int j = 1; j < 4; ++j)
+            {
+                i[j] = i[j - 1] + 1 >= high ? low : i[j - 1] + 1;
+            }
+            const float p0 = s.data[i[0]], p1 = s.data[i[1]], p2 = s.data[i[2]], p3 = s.data[i[3]];
+            const float m = 0.5f * (p2 - p0);
+            const float d = p1 - p2;
+            const float a = d + m;
+            const float b = d + a + 0.5f * (p3 - p1);
+            const float c = a + b;
+            const float out = (p1 + t * (m + t * (t * b - c))) * voice.volume;
+            stream->Set(n, 0, ReferenceAdd(stream->Get(n, 0), out));
+            stream->Set(n, 1, ReferenceAdd(stream->Get(n, 1), out));
+            voice.position = voice.position + voice.step;
+            if (loops && voice.position >= float(s.loopEnd))
+            {
+                voice.position = float(s.loopStart);
+            }
+        }
+    }
+}
+
+uint32_t NextRandom(uint32_t* state)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+float RandomIn(uint32_t* state, float low, float high)
+{
+    return low + (high - low) * float(NextRandom(state)) / float(1u << 24);
+}
+} // namespace
+
+// Many random mixes against the plain formula, compared byte for byte and in the voices' state after every
+// buffer: sounds of 1 to 5000 frames with and without loops (some ending exactly at the sound's end), rates from
+// a tenth to four frames per output frame, volumes that saturate, negative ones and large gains on quiet sounds,
+// positions just before a loop end or the sound's end, streams that already hold loud samples, buffers of odd sizes and
+// idle or data-less voices between the playing ones.
+TEST(MixerTest, MixesBitForBitLikeTheFrameByFrameFormula)
+{
+    uint32_t state = 2024u;
+    std::vector<std::vector<int16_t>> sounds;
+    std::vector<SAMPLE> samples;
+    samples.reserve(40);
+    for (int s = 0; s < 40; ++s)
+    {
+        const uint32_t length = s < 5 ? uint32_t(s + 1) : 1 + NextRandom(&state) % 5000;
+        std::vector<int16_t> data(length);
+        // Every fourth sound is quiet, to be played with a large gain: the output then shows differences in the
+        // last bits of the interpolated value that the 16-bit stream would otherwise round away.
+        const int range = s % 4 == 3 ? 101 : 65536;
+        for (int16_t& value : data)
+        {
+            value = int16_t(int(NextRandom(&state) % uint32_t(range)) - range / 2);
+        }
+        sounds.push_back(std::move(data));
+        uint32_t loopStart = 0, loopEnd = 0;
+        if (s % 3 != 0 && length > 1)
+        {
+            loopStart = NextRandom(&state) % (length - 1);
+            loopEnd = s % 3 == 1 ? length : loopStart + 1 + NextRandom(&state) % (length - loopStart);
+        }
+        samples.emplace_back(s % 17 == 16 ? nullptr : sounds.back().data(), length, loopStart, loopEnd);
+    }
+
+    for (int round = 0; round < 60; ++round)
+    {
+        MIXER mixer;
+        std::vector<REFERENCE_VOICE> reference;
+        for (int v = 0; v < kMixerVoices; ++v)
+        {
+            if (NextRandom(&state) % 5 == 0)
+            {
+                continue; // idle
+            }
+            const SAMPLE* sample = &samples[NextRandom(&state) % samples.size()];
+            const uint32_t edge = sample->loopStart != sample->loopEnd ? sample->loopEnd : sample->length;
+            float position = RandomIn(&state, 0.0f, float(sample->length));
+            if (NextRandom(&state) % 3 == 0)
+            {
+                position = float(edge) - RandomIn(&state, 0.0f, 4.0f); // just before the wrap or the end
+                position = position < 0.0f ? 0.0f : position;
+            }
+            const float rates[] = {1.0f, 2.0f, 0.5f, RandomIn(&state, 0.1f, 4.0f)};
+            const float step = rates[NextRandom(&state) % 4];
+            const bool quiet = (sample - samples.data()) % 4 == 3;
+            const float volume = quiet                         ? RandomIn(&state, 100.0f, 600.0f)
+                                 : NextRandom(&state) % 4 == 0 ? RandomIn(&state, -3.0f, 3.0f)
+                                                               : RandomIn(&state, 0, 0.5f);
+            Play(mixer.voices[v], sample, position, step, volume);
+            reference.push_back({sample, position, step, volume, true});
+        }
+        MIXER oneByOne = mixer; // the frame-by-frame path the wide one stands in for on other processors
+        std::vector<VOICE*> engineVoices;
+        for (VOICE& voice : mixer.voices)
+        {
+            if (voice.flags & kVoicePlaying)
+            {
+                engineVoices.push_back(&voice);
+            }
+        }
+        for (int buffer = 0; buffer < 4; ++buffer)
+        {
+            const size_t bytes = NextRandom(&state) % 3 == 0 ? 4266 : NextRandom(&state) % 1200;
+            Stream engine(bytes);
+            for (uint8_t& byte : engine.bytes)
+            {
+                byte = NextRandom(&state) % 4 == 0 ? uint8_t(NextRandom(&state)) : 0;
+            }
+            Stream expected = engine;
+            Stream single = engine;
+            engine.Mix(mixer);
+            ReferenceMix(reference, &expected);
+            for (VOICE& voice : oneByOne.voices)
+            {
+                if (voice.flags & kVoicePlaying)
+                {
+                    MixVoice(voice, single.bytes.data(), int(bytes / 4));
+                }
+            }
+            ASSERT_EQ(engine.bytes, expected.bytes) << "round " << round << " buffer " << buffer;
+            ASSERT_EQ(single.bytes, expected.bytes) << "round " << round << " buffer " << buffer;
+            for (size_t v = 0; v < reference.size(); ++v)
+            {
+                ASSERT_EQ((engineVoices[v]->flags & kVoicePlaying) != 0, reference[v].playing)
+                    << "round " << round << " voice " << v;
+                ASSERT_EQ(engineVoices[v]->position, reference[v].position) << "round " << round << " voice " << v;
+            }
+        }
+    }
 }
 
 namespace

@@ -2,6 +2,8 @@
 // without giving back the reserved room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +101,43 @@ TEST_F(RenderQueueTest, EachModeOrdersItsOwnKey)
         std::vector<RENDER_ITEM> list = queued;
         SortItems(&list, c.mode);
         EXPECT_EQ(Tags(list), c.tags) << "mode " << c.mode;
+    }
+}
+
+// The parts of one model share a position, so the distance sorts meet many equal keys, whose order decides
+// which part is drawn first. The queue sorts by keys computed once per item; the order it gives, ties included,
+// is the one a sort of the items themselves with the same comparison gives (the order drawn so far).
+TEST_F(RenderQueueTest, DistanceSortsKeepTheOrderOfTiesOfASortOfTheItems)
+{
+    std::vector<RENDER_ITEM> queued;
+    for (int i = 0; i < 200; ++i)
+    {
+        // 200 items on 13 distinct positions, some of them NaN (sorted as the farthest).
+        const float offset = float((i * 7) % 13) - 6.0f;
+        queued.push_back(Item(float(i), offset, 0.5f * offset, i % 29 == 0 ? std::nanf("") : 1.0f, nullptr, nullptr));
+    }
+    const float cx = 1.0f, cy = 2.0f, cz = 3.0f;
+    auto squared = [=](const RENDER_ITEM& item)
+    {
+        const float dx = cx - item.position.x, dy = cy - item.position.y, dz = cz - item.position.z;
+        const float d = dx * dx + dy * dy + dz * dz;
+        return std::isnan(d) ? INFINITY : d;
+    };
+    auto depth = [=](const RENDER_ITEM& item)
+    {
+        const float d = std::fabs(cz - item.position.z);
+        return std::isnan(d) ? INFINITY : d;
+    };
+    for (int32_t mode = 1; mode <= 4; ++mode)
+    {
+        std::vector<RENDER_ITEM> direct = queued;
+        const bool far = mode == 1 || mode == 3;
+        auto key = [&](const RENDER_ITEM& item) { return mode <= 2 ? squared(item) : depth(item); };
+        std::sort(direct.begin(), direct.end(),
+                  [&](const RENDER_ITEM& a, const RENDER_ITEM& b) { return far ? key(a) > key(b) : key(a) < key(b); });
+        std::vector<RENDER_ITEM> sorted = queued;
+        SortItems(&sorted, mode);
+        EXPECT_EQ(Tags(sorted), Tags(direct)) << "mode " << mode;
     }
 }
 

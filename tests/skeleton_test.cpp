@@ -2,9 +2,12 @@
 // selected frame, in tree order, cut at the stack's depth) and CPU skinning of the bind-pose vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/armature.h"
@@ -327,13 +330,14 @@ TEST(SkinningTest, JointlessAndUnweightedVertices)
     EXPECT_NEAR(out[0].position[2], 3.0f, 1e-6f);
     EXPECT_EQ(out[0].position[3], 1.0f);
     EXPECT_NEAR(out[0].normal[2], 1.0f, 1e-6f);
-    for (int c = 0; c < 4; ++c)
-    {
-        EXPECT_EQ(out[1].position[c], 0.0f);
-    }
-    // No influence: no direction to normalise; the bind-pose normal stays.
-    EXPECT_EQ(out[1].normal[0], 1.0f);
-    EXPECT_EQ(out[1].normal[1], 0.0f);
+    // No influence at all: the bind-pose place, as under joint -1: (4, 5, 6) turned to (5, -4, 6), up by 10,
+    // and the normal (1, 0, 0) turned to (0, -1, 0).
+    EXPECT_NEAR(out[1].position[0], 5.0f, 1e-6f);
+    EXPECT_NEAR(out[1].position[1], 6.0f, 1e-6f);
+    EXPECT_NEAR(out[1].position[2], 6.0f, 1e-6f);
+    EXPECT_EQ(out[1].position[3], 1.0f);
+    EXPECT_NEAR(out[1].normal[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[1].normal[1], -1.0f, 1e-6f);
     delete model;
 }
 
@@ -393,8 +397,217 @@ TEST(SkinningTest, InfluencesWithoutAJointAreSkippedAndNormalsNeverNaN)
             EXPECT_FALSE(std::isnan(out[v].normal[c])) << v << " " << c;
         }
     }
-    EXPECT_EQ(out[1].position[1], 0.0f);
+    // Vertex 1 has no usable influence: it keeps its bind-pose place instead of collapsing to the origin.
+    EXPECT_EQ(out[1].position[1], 3.0f);
+    EXPECT_EQ(out[1].position[3], 1.0f);
     EXPECT_EQ(out[2].normal[1], 1.0f); // cancelled: the bind-pose normal
+    delete model;
+}
+
+// The skin import gives a vertex without weights the fallback "joint 0 with weight 1". When no skeleton node
+// carries joint 0, that influence has no joint to read: the vertex keeps its bind-pose position and normal (under
+// the bind-shape matrix) instead of landing at the origin, while its neighbours on a real joint still move.
+TEST(SkinningTest, FallbackInfluenceOnAMissingJointKeepsTheBindPose)
+{
+    VERTEX source[2] = {Vertex(1, 2, 3, 0, 0, 1), Vertex(1, 2, 3, 0, 0, 1)};
+    Influence(&source[0], 0, 0.0f, 1.0f);
+    Influence(&source[1], 0, 1.0f, 1.0f);
+    MODEL3D* model = SkinnedModel(2, source, 2, false);
+    model->armature->bindShapeMatrix = Translation(0, 0, 10);
+    ARMATURE_JOINT* joint = AddRootJointAt(model->armature, 1, Translation(0, 0, 0));
+    joint->worldMatrix = Translation(5, 0, 0);
+    ASSERT_EQ(model->armature->GetJoint(0), nullptr);
+    SkinVertices(model);
+    const VERTEX* out = model->mesh->vertices.Vertices();
+    const float bindPose[4] = {1, 2, 13, 1};
+    const float moved[4] = {6, 2, 13, 1};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(out[0].position[c], bindPose[c]) << c;
+        EXPECT_EQ(out[1].position[c], moved[c]) << c;
+    }
+    EXPECT_EQ(out[0].normal[2], 1.0f);
+    delete model;
+}
+
+namespace
+{
+// Row-major 4 x 4 in double, written out here rather than taken from the engine's math.
+struct DMAT
+{
+    double r[4][4];
+};
+
+DMAT Widen(const MATRIX4& m)
+{
+    DMAT d;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            d.r[r][c] = double(m.m[c * 4 + r]);
+    return d;
+}
+
+void Apply(const DMAT& m, const double in[4], double out[4], int size, bool absolute)
+{
+    for (int r = 0; r < size; ++r)
+    {
+        out[r] = 0.0;
+        for (int c = 0; c < size; ++c)
+            out[r] += absolute ? std::fabs(m.r[r][c]) * std::fabs(in[c]) : m.r[r][c] * in[c];
+    }
+}
+
+float Random(unsigned* state, float low, float high)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return low + (high - low) * float(*state >> 8) / float(1u << 24);
+}
+
+MATRIX4 RandomTransform(unsigned* state)
+{
+    MATRIX4 m;
+    ComposeTransform(Random(state, -20, 20), Random(state, -20, 20), Random(state, -20, 20), Random(state, -180, 180),
+                     Random(state, -180, 180), Random(state, -180, 180), Random(state, 0.2f, 3), Random(state, 0.2f, 3),
+                     Random(state, 0.2f, 3), &m);
+    return m;
+}
+} // namespace
+
+// Random poses of a seven-joint skin (one table entry without a joint, one joint with a projective bottom row)
+// against the two-step formula in double: P = bind shape * position; every usable influence adds
+// w * world * (inverse bind * P), and w * world3 * (inverse bind normal * N) for the normal. Slots with no
+// positive weight or no joint are skipped; a vertex with none left keeps bind shape * position.
+// Tolerance: each float product and sum may round by half an ulp, and the engine forms each joint's
+// world * inverse bind * bind shape once instead of applying the three in turn, so a component may differ by a
+// few ulps of the size of the terms it sums; 64 * FLT_EPSILON times the sum of the absolute values of those terms
+// (the same formula with every element and coordinate taken positive) bounds both ways of rounding.
+TEST(SkinningTest, MatchesTheTwoStepFormulaInDoubleWithinFloatRounding)
+{
+    constexpr int kJoints = 7;
+    constexpr int kVertices = 2000;
+    unsigned state = 12345u;
+    std::vector<VERTEX> source(kVertices);
+    for (VERTEX& v : source)
+    {
+        v = Vertex(Random(&state, -5, 5), Random(&state, -5, 5), Random(&state, -5, 5), Random(&state, -1, 1),
+                   Random(&state, -1, 1), Random(&state, -1, 1));
+        for (int k = 0; k < 4; ++k)
+        {
+            // Joint numbers from -1.5 (truncated to joint -1) to 8.9 (past the table), weights partly zero or
+            // negative.
+            Influence(&v, k, Random(&state, -1.5f, 8.9f), Random(&state, -0.3f, 1.0f));
+        }
+    }
+    source[0].jointWeights[0] = source[0].jointWeights[1] = source[0].jointWeights[2] = source[0].jointWeights[3] = 0;
+    MODEL3D* model = SkinnedModel(kJoints, source.data(), kVertices, false);
+    ARMATURE* armature = model->armature;
+    armature->bindShapeMatrix = RandomTransform(&state);
+    for (int j = 0; j < kJoints; ++j)
+    {
+        if (j == 3)
+        {
+            continue; // no skeleton node carries joint 3
+        }
+        ARMATURE_JOINT* joint = AddRootJointAt(armature, j, Translation(0, 0, 0));
+        joint->worldMatrix = RandomTransform(&state);
+        joint->inverseBindMatrix = RandomTransform(&state);
+        UpdateInverseBindNormal(joint);
+    }
+    armature->GetJoint(5)->worldMatrix.m[3] = 0.01f; // a bottom row other than (0, 0, 0, 1)
+    armature->GetJoint(5)->worldMatrix.m[7] = -0.02f;
+
+    for (int pose = 0; pose < 3; ++pose)
+    {
+        if (pose > 0)
+        {
+            armature->GetJoint(pose)->worldMatrix = RandomTransform(&state);
+        }
+        SkinVertices(model);
+        const VERTEX* out = model->mesh->vertices.Vertices();
+        const DMAT bindShape = Widen(armature->bindShapeMatrix);
+        int skipped = 0;
+        for (int v = 0; v < kVertices; ++v)
+        {
+            const VERTEX& s = source[size_t(v)];
+            const double position[4] = {s.position[0], s.position[1], s.position[2], s.position[3]};
+            const double normal[4] = {s.normal[0], s.normal[1], s.normal[2], 0.0};
+            double p[4], pAbs[4], n[4], nAbs[4];
+            Apply(bindShape, position, p, 4, false);
+            Apply(bindShape, position, pAbs, 4, true);
+            Apply(bindShape, normal, n, 3, false);
+            Apply(bindShape, normal, nAbs, 3, true);
+            double a[4] = {0, 0, 0, 0}, aBound[4] = {0, 0, 0, 0}, b[3] = {0, 0, 0}, bBound[3] = {0, 0, 0};
+            bool used = false;
+            for (int k = 0; k < 4; ++k)
+            {
+                const double w = s.jointWeights[k];
+                const int j = int(s.jointIndices[k]);
+                const ARMATURE_JOINT* joint = armature->GetJoint(j);
+                if (!(w > 0.0) || (j != -1 && !joint))
+                {
+                    continue;
+                }
+                used = true;
+                double tp[4], tpAbs[4], tn[4], tnAbs[4];
+                if (j == -1)
+                {
+                    std::copy(p, p + 4, tp);
+                    std::copy(pAbs, pAbs + 4, tpAbs);
+                    std::copy(n, n + 3, tn);
+                    std::copy(nAbs, nAbs + 3, tnAbs);
+                }
+                else
+                {
+                    const DMAT world = Widen(joint->worldMatrix);
+                    const DMAT inverseBind = Widen(joint->inverseBindMatrix);
+                    double local[4], localAbs[4];
+                    Apply(inverseBind, p, local, 4, false);
+                    Apply(inverseBind, pAbs, localAbs, 4, true);
+                    Apply(world, local, tp, 4, false);
+                    Apply(world, localAbs, tpAbs, 4, true);
+                    Apply(inverseBind, n, local, 3, false);
+                    Apply(inverseBind, nAbs, localAbs, 3, true);
+                    Apply(world, local, tn, 3, false);
+                    Apply(world, localAbs, tnAbs, 3, true);
+                }
+                for (int c = 0; c < 4; ++c)
+                {
+                    a[c] += w * tp[c];
+                    aBound[c] += w * tpAbs[c];
+                }
+                for (int c = 0; c < 3; ++c)
+                {
+                    b[c] += w * tn[c];
+                    bBound[c] += w * tnAbs[c];
+                }
+            }
+            if (!used)
+            {
+                ++skipped;
+                std::copy(p, p + 4, a);
+                std::copy(pAbs, pAbs + 4, aBound);
+                std::copy(n, n + 3, b);
+                std::copy(nAbs, nAbs + 3, bBound);
+            }
+            const double tolerance = 64.0 * FLT_EPSILON;
+            for (int c = 0; c < 4; ++c)
+            {
+                ASSERT_NEAR(out[v].position[c], a[c], tolerance * aBound[c])
+                    << "pose " << pose << " vertex " << v << " component " << c;
+            }
+            const double length = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+            const double boundLength = std::sqrt(bBound[0] * bBound[0] + bBound[1] * bBound[1] + bBound[2] * bBound[2]);
+            if (length > 1e-3 * boundLength)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    ASSERT_NEAR(out[v].normal[c], b[c] / length, tolerance * 4.0 * boundLength / length)
+                        << "pose " << pose << " vertex " << v << " component " << c;
+                }
+            }
+        }
+        EXPECT_GT(skipped, 0); // the table covers vertices without a usable influence
+    }
     delete model;
 }
 
