@@ -311,12 +311,13 @@ bool OpenDocument(const std::string& path)
     context.baseDirectory = DirectoryOf(path);
 
     ELEMENT upAxis = ChildElement(ChildElement(root, "asset"), "up_axis");
-    if (!upAxis)
+    if (!upAxis && !g_ImportOptions.extended)
     {
         context.lastFailure = kImportNoUpAxis;
         return false;
     }
-    const std::string_view axis = ElementText(upAxis);
+    // COLLADA's own default: a document that does not say which axis is up is Y-up.
+    const std::string_view axis = upAxis ? ElementText(upAxis) : std::string_view("Y_UP");
     if (!g_ImportOptions.extended)
     {
         context.upAxisX = false;

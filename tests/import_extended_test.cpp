@@ -447,3 +447,29 @@ TEST(ImportReport, TheDefaultLoadSaysWhatItLeftOut)
 }
 
 } // namespace
+
+// COLLADA's default up axis: a document without asset/up_axis is refused by the default import and read as Y-up by
+// the extended one, even right after a Z-up document.
+TEST(ImportExtended, ADocumentWithoutUpAxisIsYUp)
+{
+    EnsureGlWindow();
+    const std::string zUp =
+        WriteFixture("z_up_first.dae", Document("Z_UP", "<node name=\"n\"><instance_geometry url=\"#tri\"/></node>"));
+    const std::string none =
+        WriteFixture("no_up_axis.dae", Document("", "<node name=\"n\"><instance_geometry url=\"#tri\"/></node>"));
+    SCENE scene;
+    EXPECT_FALSE(LoadModelFileFrom(scene.AddModel(&scene.models), none));
+    EXPECT_EQ(g_ImportContext.lastFailure, kImportNoUpAxis);
+    IMPORT_MODE extended(true);
+    ASSERT_TRUE(LoadModelFileFrom(scene.AddModel(&scene.models), zUp));
+    EXPECT_TRUE(g_ImportContext.upAxisZ);
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, none));
+    EXPECT_FALSE(g_ImportContext.upAxisZ);
+    EXPECT_FALSE(g_ImportContext.upAxisX);
+    ASSERT_EQ(root->childCount, 1);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(root->firstChild->nodeMatrix[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+    }
+}

@@ -7,7 +7,7 @@
 # (TARN_BUILD_DIR, default build/).
 #
 # Columns: loaded yes/no per mode (no: the reason tarn-info gave), triangles per mode, the skipped count tarn-info
-# reports (a "skipped: N" line, else the number of lines starting with "skipped"; "-" when it reports none),
+# reports (its "not imported: N" line, else the number of lines starting with "skipped"; "-" when it reports none),
 # load time per mode in ms (tarn-info --time).
 set -euo pipefail
 
@@ -57,7 +57,7 @@ info_fields()
 {
     local text="$1" triangles skipped ms
     triangles="$(sed -n 's/^models: .*triangles: \([0-9]*\).*/\1/p' <<< "$text" | head -n 1)"
-    skipped="$(sed -n 's/^skipped: \([0-9]*\).*/\1/p' <<< "$text" | head -n 1)"
+    skipped="$(sed -n 's/^not imported: \([0-9]*\).*/\1/p' <<< "$text" | head -n 1)"
     if [ -z "$skipped" ]; then
         skipped="$(grep -ci '^ *skipped' <<< "$text" || true)"
         [ "$skipped" != 0 ] || skipped="-"
