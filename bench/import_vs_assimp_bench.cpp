@@ -259,6 +259,14 @@ void PrintRatios()
 
 int main(int argc, char** argv)
 {
+    // --write-generated PATH: only copies the generated document to PATH, for measuring one load of it with
+    // `tarn-info --time` (where the load's time goes, and its memory).
+    if (argc == 3 && std::string(argv[1]) == "--write-generated")
+    {
+        std::filesystem::copy_file(GeneratedDocument(), argv[2], std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove_all(std::filesystem::path(GeneratedDocument()).parent_path());
+        return 0;
+    }
     // The demo's documents are named relative to the repository root, as the demo names them.
     if (!EnterSourceRoot())
     {
