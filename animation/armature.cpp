@@ -61,14 +61,18 @@ ARMATURE::~ARMATURE()
 
 namespace
 {
-void AppendSibling(ARMATURE_JOINT** first, ARMATURE_JOINT* joint)
+// Appends joint to the list from *first to *last, linked through nextSibling.
+void AppendSibling(ARMATURE_JOINT** first, ARMATURE_JOINT** last, ARMATURE_JOINT* joint)
 {
-    ARMATURE_JOINT** link = first;
-    while (*link)
+    if (*last)
     {
-        link = &(*link)->nextSibling;
+        (*last)->nextSibling = joint;
     }
-    *link = joint;
+    else
+    {
+        *first = joint;
+    }
+    *last = joint;
 }
 
 void UpperLeft3(float out[9], const MATRIX4& m)
@@ -292,13 +296,13 @@ inline void BlendMatrix(const SKIN_MATRIX& m, F4 w, F4* p0, F4* p1, F4* p2, F4* 
 void AddChildJoint(ARMATURE_JOINT* parent, ARMATURE_JOINT* joint)
 {
     joint->parent = parent;
-    AppendSibling(&parent->firstChild, joint);
+    AppendSibling(&parent->firstChild, &parent->lastChild, joint);
     ++parent->childCount;
 }
 
 void AddRootJoint(ARMATURE_ROOT* root, ARMATURE_JOINT* joint)
 {
-    AppendSibling(&root->firstJoint, joint);
+    AppendSibling(&root->firstJoint, &root->lastJoint, joint);
     ++root->chainLength;
 }
 

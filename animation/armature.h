@@ -21,6 +21,7 @@ struct ARMATURE_JOINT
     float inverseBindNormal[9]; // upper-left 3 x 3 of inverseBindMatrix, column-major; identity
     ARMATURE_JOINT* parent = nullptr;
     ARMATURE_JOINT* firstChild = nullptr; // children linked through nextSibling
+    ARMATURE_JOINT* lastChild = nullptr;  // the end of that list, so appending a child takes constant time
     int childCount = 0;
     int index = -1;                        // joint number in the skin's joint list; -1 when not listed
     bool animated = false;                 // the animation has a channel for this joint
@@ -32,6 +33,7 @@ struct ARMATURE_JOINT
 struct ARMATURE_ROOT
 {
     ARMATURE_JOINT* firstJoint = nullptr; // first root joint of one skeleton tree, chained through nextSibling
+    ARMATURE_JOINT* lastJoint = nullptr;  // the end of that chain
     int chainLength = 0;
     ARMATURE_ROOT* next = nullptr;
 };

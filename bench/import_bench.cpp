@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench/support/bench_support.h"
 #include "import/document.h"
@@ -107,6 +109,66 @@ void BM_TeapotLoadModelFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TeapotLoadModelFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A skin of n joints, all children of one root joint, named by 200 skeleton elements: the import must stay linear
+// in the document (joint numbers looked up in a map, each skeleton node built once, children appended in
+// constant time). Compare the time per joint across the sizes.
+std::string SkinOfJoints(int n)
+{
+    std::string names;
+    std::string joints;
+    for (int i = 0; i < n; ++i)
+    {
+        names += "J" + std::to_string(i) + " ";
+        if (i > 0)
+        {
+            joints += "<node id=\"J" + std::to_string(i) + "\" sid=\"J" + std::to_string(i) +
+                      "\" type=\"JOINT\"><translate>0 1 0</translate></node>";
+        }
+    }
+    std::string skeletons;
+    for (int s = 0; s < 200; ++s)
+    {
+        skeletons += "<skeleton>#J0</skeleton>";
+    }
+    return "<?xml version=\"1.0\"?><COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\"><asset><up_axis>Y_UP</up_axis></asset><library_effects/><library_materials/>"
+           "<library_geometries><geometry id=\"tri\"><mesh><source id=\"tri-positions\"><float_array id=\"a\" "
+           "count=\"9\">0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"v\"><input semantic=\"POSITION\" "
+           "source=\"#tri-positions\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" "
+           "offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries><library_controllers>"
+           "<controller id=\"skin\"><skin source=\"#tri\"><source id=\"skin-joints\"><Name_array id=\"n\" count=\"" +
+           std::to_string(n) + "\">" + names +
+           "</Name_array><technique_common><accessor><param name=\"JOINT\" type=\"name\"/></accessor>"
+           "</technique_common></source></skin></controller></library_controllers><library_visual_scenes>"
+           "<visual_scene id=\"s\"><node id=\"J0\" sid=\"J0\" type=\"JOINT\">" +
+           joints + "</node><node id=\"Body\"><instance_controller url=\"#skin\">" + skeletons +
+           "</instance_controller></node></visual_scene></library_visual_scenes></COLLADA>";
+}
+
+void BM_SkinOfManyJoints(benchmark::State& state)
+{
+    EnsureGlWindow();
+    const int joints = int(state.range(0));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarn-skin-" + std::to_string(joints) + ".dae");
+    {
+        std::ofstream out(path);
+        out << SkinOfJoints(joints);
+    }
+    LOAD_TIMER timer(state, 1.0, FileMegabytes(path.c_str()));
+    for (auto _ : state)
+    {
+        SCENE* scene = new SCENE;
+        MODEL3D* root = scene->AddModel(&scene->models);
+        timer.Start();
+        benchmark::DoNotOptimize(LoadModelFileFrom(root, path.string()));
+        timer.Stop();
+        delete scene;
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SkinOfManyJoints)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -243,38 +243,26 @@ void ImportLights(ELEMENT visualScene, SCENE* scene)
             }
             directional->type = kLightTypeDirectional;
         }
-        else if (ChildElement(common, "point"))
+        else if (ChildElement(common, "point") || ChildElement(common, "spot"))
         {
-            LIGHT* point = scene->AddLight();
+            const int kind = ChildElement(common, "point") ? kLightTypePoint : kLightTypeSpot;
+            LIGHT* placed = scene->AddLight();
             if (ownFields)
             {
-                PlaceByWorldTransform(node, instance, point);
-                ReadCommonLightParameters(light, point, kLightTypePoint);
+                PlaceByWorldTransform(node, instance, placed);
+                ReadCommonLightParameters(light, placed, kind);
             }
             else
             {
-                ReadLightPlacement(node, point);
-                ReadMaxLightParameters(light, point, kLightTypePoint);
+                ReadLightPlacement(node, placed);
+                ReadMaxLightParameters(light, placed, kind);
             }
-            ReadLightColor(light, &point->color);
-            point->type = kLightTypePoint;
-        }
-        else if (ChildElement(common, "spot"))
-        {
-            LIGHT* spot = scene->AddLight();
-            if (ownFields)
+            ReadLightColor(light, &placed->color);
+            placed->type = kind;
+            if (kind == kLightTypeSpot)
             {
-                PlaceByWorldTransform(node, instance, spot);
-                ReadCommonLightParameters(light, spot, kLightTypeSpot);
+                ReadSpotTarget(node, placed);
             }
-            else
-            {
-                ReadLightPlacement(node, spot);
-                ReadMaxLightParameters(light, spot, kLightTypeSpot);
-            }
-            ReadLightColor(light, &spot->color);
-            spot->type = kLightTypeSpot;
-            ReadSpotTarget(node, spot);
         }
         else
         {
