@@ -76,7 +76,9 @@ WINDOW::WINDOW()
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(1);
     const GLenum glew = glewInit();
-    if (glew != GLEW_OK)
+    // GLEW_ERROR_NO_GLX_DISPLAY comes from GLEW's own look at the GLX extensions, after the GL entry points loaded;
+    // the engine uses none of those extensions, and the version check below still catches a context without GL.
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY)
     {
         snprintf(failure, sizeof(failure), "no OpenGL entry points: GLEW: %s",
                  reinterpret_cast<const char*>(glewGetErrorString(glew)));

@@ -90,6 +90,12 @@ public:
         }
         for (int i = 0; i < 1200 && window.empty(); ++i)
         {
+            // A program that ended before its window showed will not show it.
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+            {
+                pid = -1;
+                return false;
+            }
             window = Capture("xdotool search --onlyvisible --pid " + std::to_string(pid) +
                              " --name '^Tarn Engine$' 2>/dev/null | head -n 1");
             if (window.empty())
