@@ -188,10 +188,14 @@ ELEMENT FollowInstance(ELEMENT child)
         ReportSkipped(what, "cycle: the node it names contains this reference");
         return nullptr;
     }
-    if (g_Walk.instanceDepth >= kMaxInstanceDepth || g_Walk.instancesFollowed >= kMaxInstancesPerLoad)
+    // The walk's depth is bounded by the document's nesting; references could stack subtrees on one another, so
+    // none is followed where the walk already stands that deep (the model tree stays within twice the limit).
+    if (g_Walk.instanceDepth >= kMaxInstanceDepth || g_Walk.instancesFollowed >= kMaxInstancesPerLoad ||
+        g_Walk.path.size() >= size_t(kMaxElementDepth))
     {
-        ReportSkipped(what, "more than " + std::to_string(kMaxInstanceDepth) + " references deep or " +
-                                std::to_string(kMaxInstancesPerLoad) + " in one document");
+        ReportSkipped(what, "more than " + std::to_string(kMaxInstanceDepth) + " references deep, " +
+                                std::to_string(kMaxInstancesPerLoad) + " in one document or " +
+                                std::to_string(kMaxElementDepth) + " nodes deep");
         return nullptr;
     }
     return node;
