@@ -172,7 +172,6 @@ TEST(ImportGeometry, IndexListsKeepTheirFittingTrianglesUpToTheFirstNumberThatIs
         {"index beyond 16 bits", 3, "0 1 2 70000 1 2 3 4 5", {0, 1, 2}},
         {"index 65536", 2, "65536 1 2 3 4 5", {}},
         {"negative index", 3, "5 6 7 0 -1 2 3 4 5", {5, 6, 7}},
-        {"index beyond the mesh, then a bad number", 3, "0 9 1 2 3 4 oops 5 6", {2, 3, 4}},
         {"count beyond the list", 5, "0 1 2 3 4 5", {0, 1, 2, 3, 4, 5}},
         {"incomplete last triangle", 3, "0 1 2 3 4 5 6", {0, 1, 2, 3, 4, 5}},
         {"list longer than count", 1, "0 1 2 3 4 5", {0, 1, 2}},

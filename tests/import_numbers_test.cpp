@@ -72,9 +72,10 @@ TEST(ImportNumbers, AnIndexListEndsAtTheFirstNumberThatIsNoUnsigned16BitInteger)
         std::vector<uint16_t> kept;
     };
     const CASE cases[] = {
-        {"0 1 2 2 1 0", {0, 1, 2, 2, 1, 0}}, {"0 1 2 2 4.5 0", {0, 1, 2}}, {"0 1 2 -1 1 0", {0, 1, 2}},
-        {"0 1 2 70000 1 0", {0, 1, 2}},      {"0 1 2 +2 1 0", {0, 1, 2}},  {"0 1 2 2x 1 0", {0, 1, 2}},
-        {"0 1 2 2 1 0.0", {0, 1, 2}},
+        {"0 1 2 2 1 0", {0, 1, 2, 2, 1, 0}}, {"0 1 2 2 4.5 0", {0, 1, 2}},          {"0 1 2 -1 1 0", {0, 1, 2}},
+        {"0 1 2 70000 1 0", {0, 1, 2}},      {"0 1 2 +2 1 0", {0, 1, 2}},           {"0 1 2 2x 1 0", {0, 1, 2}},
+        {"0 1 2 2 1 0.0", {0, 1, 2}},        {"0 1 5 1 2 0 oops 2 1 0", {1, 2, 0}}, // a vertex the mesh lacks drops
+                                                                                    // only its triangle
     };
     int n = 0;
     for (const CASE& c : cases)

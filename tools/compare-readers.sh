@@ -19,9 +19,10 @@ cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom tarn_t
 # test documents are named for the case they hold.
 allowed=(
     "unknown*.dae|an up_axis text that is none of the three (W_UP, y_up, ' Y_UP'): the DOM turns it into X_UP and refuses the document; the engine keeps the previous axis"
-    "bad-index-*.dae|a p number with a fraction, a sign or letters (4.5, +3, 3x): the DOM stores it as the integer in front, so the list goes on; the engine ends the list there"
+    "bad-index-*.dae|a p number with a fraction, a sign or letters (4.5, +3, 3x, a word): the DOM stores it as the integer in front (a word as 0), so the list goes on; the engine ends the list there"
     "bad-float-*.dae|a malformed number in a list of floats (1.5x, 0x10, 2..5, a word): the DOM stores something in its place and the list goes on; the engine ends the list there"
-    "doubling.dae|an instance_node directly below the visual scene, where the COLLADA schema has no place for it: the DOM drops the element, the engine reads it (and, in the default mode, reports it as not followed)"
+    "misplaced-instance-node.dae|an instance_node directly below the visual scene, where the COLLADA schema has no place for it: the DOM drops the element, the engine reads it (and, in the default mode, reports it as not followed)"
+    "doubling.dae|the same: an instance_node directly below the visual scene"
     "zup_instance.dae|the same: an instance_node directly below the visual scene"
     "deep.dae|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
 )
