@@ -98,8 +98,10 @@ TEST(StartupTest, DisplayWithoutMultisampledVisualsFallsBackToAPlainOne)
     // Mesa's softpipe rasteriser offers no multisampled visual at all, so the first, multisampled request fails.
     const std::string shot = ScratchPath("startup_softpipe.png");
     std::filesystem::remove(shot);
-    const RUN run =
-        RunProgram("GALLIUM_DRIVER=softpipe", "tarn-view", "data/teapot.DAE --screenshot '" + shot + "' --frames 1");
+    // In a sanitizer build the leak check stays off for tarn-view, as in the tool tests: its exit unloads the GL
+    // driver, whose leftovers can then no longer be told apart from the engine's.
+    const RUN run = RunProgram("GALLIUM_DRIVER=softpipe ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"", "tarn-view",
+                               "data/teapot.DAE --screenshot '" + shot + "' --frames 1");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
