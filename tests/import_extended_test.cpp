@@ -18,16 +18,6 @@
 namespace
 {
 
-// Sets the import mode for one scope, restoring the default after it.
-class IMPORT_MODE
-{
-public:
-    explicit IMPORT_MODE(bool extended) { g_ImportOptions.extended = extended; }
-    ~IMPORT_MODE() { g_ImportOptions.extended = false; }
-    IMPORT_MODE(const IMPORT_MODE&) = delete;
-    IMPORT_MODE& operator=(const IMPORT_MODE&) = delete;
-};
-
 std::string Document(const std::string& upAxis, const std::string& nodes, const std::string& extra = "")
 {
     return ColladaDocument(upAxis, extra + RequiredLibraries(StandardGeometries(),

@@ -22,21 +22,11 @@
 namespace
 {
 
-// Sets the import mode for one scope.
-class MODE
-{
-public:
-    explicit MODE(bool extended) { g_ImportOptions.extended = extended; }
-    ~MODE() { g_ImportOptions.extended = false; }
-    MODE(const MODE&) = delete;
-    MODE& operator=(const MODE&) = delete;
-};
-
 // Loads a document with one node instancing geometry "g" made of meshContents; returns its mesh (or null).
 MESH* LoadMesh(SCENE& scene, const std::string& meshContents, bool extended)
 {
     EnsureGlWindow();
-    MODE mode(extended);
+    IMPORT_MODE mode(extended);
     const std::string text = ColladaDocument(
         "Y_UP", RequiredLibraries("<geometry id=\"g\"><mesh>" + meshContents + "</mesh></geometry>",
                                   "<visual_scene><node name=\"n\"><instance_geometry url=\"#g\"/></node>"
@@ -255,7 +245,7 @@ TEST(ImportGeometryOffsets, DemoDocumentsLoadTheSameInBothModes)
         std::vector<std::vector<uint8_t>> arrays[2];
         for (bool extended : {false, true})
         {
-            MODE mode(extended);
+            IMPORT_MODE mode(extended);
             SCENE scene;
             MODEL3D* root = scene.AddModel(&scene.models);
             ASSERT_TRUE(LoadModelFileFrom(root, path));
@@ -636,7 +626,7 @@ TEST(ImportGeometryOffsets, PrimitivesAndGeometriesNotImportedAreReported)
     {
         SCOPED_TRACE(c.what);
         EnsureGlWindow();
-        MODE mode(c.extended);
+        IMPORT_MODE mode(c.extended);
         const std::string text = ColladaDocument(
             "Y_UP", RequiredLibraries("<geometry id=\"g\"><mesh>" + c.mesh + "</mesh></geometry>",
                                       "<visual_scene><node name=\"n\"><node name=\"m\"><instance_geometry "

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "import/import_report.h"
+
 class MODEL3D;
 
 // Directory (ending in '/') private to this test process, created on first use.
@@ -30,3 +32,13 @@ MODEL3D* ChildAt(const MODEL3D* model, int index);
 
 // Writes an uncompressed 32-bit TGA of width x height pixels given as red, green, blue, alpha bytes.
 std::string WriteTga32(const std::string& name, int width, int height, const uint8_t* rgba);
+
+// Sets the import mode (g_ImportOptions.extended) for one scope; the default mode again after it.
+class IMPORT_MODE
+{
+public:
+    explicit IMPORT_MODE(bool extended) { g_ImportOptions.extended = extended; }
+    ~IMPORT_MODE() { g_ImportOptions.extended = false; }
+    IMPORT_MODE(const IMPORT_MODE&) = delete;
+    IMPORT_MODE& operator=(const IMPORT_MODE&) = delete;
+};
