@@ -28,9 +28,12 @@ std::string ScratchPath(const std::string& name)
 }
 
 // Runs a built program from the repository root with extra environment assignments, keeping standard error.
+// The error file is named after the calling test too: ctest runs this file's tests side by side, and two of them
+// start tarn-view.
 RUN RunProgram(const std::string& environment, const std::string& program, const std::string& arguments)
 {
-    const std::string errPath = ScratchPath("startup_" + program + ".err");
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string errPath = ScratchPath("startup_" + test + "_" + program + ".err");
     const std::string command = environment + " SDL_AUDIODRIVER=dummy '" + std::string(TARN_BINARY_DIR) + "/" +
                                 program + "' " + arguments + " > /dev/null 2> '" + errPath + "'";
     const int raw = std::system(command.c_str());
