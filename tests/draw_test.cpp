@@ -2,8 +2,6 @@
 // and the matrices and material values the shader receives.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -299,16 +297,15 @@ TEST_F(DrawTest, StaticMeshesUseTheClientArraysOnly)
 
 TEST_F(DrawTest, SkinnedMeshGetsTheJointAttributesOfItsProgram)
 {
-    const std::string dir = std::string(TARN_BINARY_DIR) + "/test-tmp";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/draw_skinned_vs.glsl") << "uniform mat4 bind_shape_matrix;\n"
-                                                    "attribute vec4 joint_indices;\n"
-                                                    "attribute vec4 joint_weights;\n"
-                                                    "void main() { gl_Position = bind_shape_matrix * gl_Vertex + "
-                                                    "joint_indices * joint_weights.x; }\n";
-    std::ofstream(dir + "/draw_plain_fs.glsl") << "void main() { gl_FragColor = vec4(1.0); }\n";
-    SHADER_PROGRAM* skinned =
-        BuildTestProgram((dir + "/draw_skinned_vs.glsl").c_str(), (dir + "/draw_plain_fs.glsl").c_str());
+    const std::string vertexPath = WriteTestShader("draw_skinned_vs.glsl", "uniform mat4 bind_shape_matrix;\n"
+                                                                           "attribute vec4 joint_indices;\n"
+                                                                           "attribute vec4 joint_weights;\n"
+                                                                           "void main() { gl_Position = "
+                                                                           "bind_shape_matrix * gl_Vertex + "
+                                                                           "joint_indices * joint_weights.x; }\n");
+    const std::string fragmentPath =
+        WriteTestShader("draw_plain_fs.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
+    SHADER_PROGRAM* skinned = BuildTestProgram(vertexPath.c_str(), fragmentPath.c_str());
     ASSERT_NE(skinned->jointIndicesAttrib, -1);
     box->skinned = true;
     RENDER_ITEM item = Item(0);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "app/engine.h"
 #include "platform/platform.h"
@@ -199,6 +202,15 @@ FRAME TickRenderAndReadBack(SCENE* scene)
     frame.height = g_Window->height;
     frame.pixels = ReadFramePixels();
     return frame;
+}
+
+std::string WriteTestShader(const std::string& name, const std::string& text)
+{
+    const std::filesystem::path dir =
+        std::filesystem::path(TARN_BINARY_DIR) / "test-tmp" / "shaders" / std::to_string(static_cast<long>(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
 }
 
 void SaveArtifact(const FRAME& frame, const std::string& name)

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,6 @@
 #include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
 #include "tests/render_fixtures.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -33,14 +29,6 @@ std::string ShaderLog(GLuint shader)
     char log[4096] = {0};
     glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
     return log;
-}
-
-std::string WriteTemp(const std::string& name, const std::string& text)
-{
-    const fs::path dir = fs::path(TARN_BINARY_DIR) / "test-tmp" / "programs";
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
 }
 } // namespace
 
@@ -121,7 +109,7 @@ TEST(ShaderProgram, EngineShaderFilesCompileLinkAndExposeEveryLocation)
 TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
 {
     EnsureGlWindow();
-    const std::string badVertex = WriteTemp("bad_vs.glsl", "void main() { gl_Position = undefined_name; }\n");
+    const std::string badVertex = WriteTestShader("bad_vs.glsl", "void main() { gl_Position = undefined_name; }\n");
     GlCallRecorder rec;
     SHADER_PROGRAM* program = BuildTestProgram(badVertex.c_str(), "shaders/default_fs.glsl");
     ASSERT_NE(program, nullptr);
@@ -146,11 +134,11 @@ TEST(ShaderProgram, FailedVertexStageStopsTheBuildSilently)
 TEST(ShaderProgram, SkinningAttributesAreFoundWhenAProgramDeclaresThem)
 {
     EnsureGlWindow();
-    const std::string vs = WriteTemp("skinned_vs.glsl", "attribute vec4 joint_indices;\n"
-                                                        "attribute vec4 joint_weights;\n"
-                                                        "void main() { gl_Position = gl_Vertex + "
-                                                        "joint_indices * joint_weights.x; }\n");
-    const std::string fs = WriteTemp("plain_fs.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
+    const std::string vs = WriteTestShader("skinned_vs.glsl", "attribute vec4 joint_indices;\n"
+                                                              "attribute vec4 joint_weights;\n"
+                                                              "void main() { gl_Position = gl_Vertex + "
+                                                              "joint_indices * joint_weights.x; }\n");
+    const std::string fs = WriteTestShader("plain_fs.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
     SHADER_PROGRAM* program = BuildTestProgram(vs.c_str(), fs.c_str());
     EXPECT_NE(program->jointIndicesAttrib, -1);
     EXPECT_NE(program->jointWeightsAttrib, -1);

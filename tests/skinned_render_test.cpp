@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,8 +31,6 @@
 #include "scene/scene_globals.h"
 #include "tests/gl_test_support.h"
 #include "tests/render_fixtures.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -67,20 +63,12 @@ void main()
 }
 )";
 
-std::string WriteTemp(const std::string& name, const std::string& text)
-{
-    const fs::path dir = fs::path(TARN_BINARY_DIR) / "test-tmp" / "skinned";
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-}
-
 // The skinned program of the tests, built through the engine like its own programs and made current.
 SHADER_PROGRAM* BuildSkinnedProgram()
 {
     EnsureGlWindow();
-    SHADER_PROGRAM* program = BuildTestProgram(WriteTemp("skinned_vs.glsl", kSkinnedVertexShader).c_str(),
-                                               WriteTemp("flat_fs.glsl", kFlatFragmentShader).c_str());
+    SHADER_PROGRAM* program = BuildTestProgram(WriteTestShader("skinned_vs.glsl", kSkinnedVertexShader).c_str(),
+                                               WriteTestShader("flat_fs.glsl", kFlatFragmentShader).c_str());
     GLint linked = GL_FALSE;
     glGetProgramiv(program->glProgram, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
