@@ -165,17 +165,17 @@ int32_t GetUniformLocation(SHADER_PROGRAM* program, const char* name)
 
 void SendLightUniforms(SHADER_PROGRAM* program)
 {
+    // A program keeps its uniforms between activations. Without a lit scene (none yet, or the last one was
+    // destroyed) every slot is emptied and the ambient colour blackened, so nothing drawn now is lit by the
+    // lights of a scene that is gone.
     const SCENE* scene = g_LitScene;
-    if (!scene)
-    {
-        return;
-    }
     if (program->ambientLoc != -1)
     {
-        GL_CALL(glUniform3f(program->ambientLoc, scene->ambient.r, scene->ambient.g, scene->ambient.b));
+        const COLOR4 ambient = scene ? scene->ambient : COLOR4{0.0f, 0.0f, 0.0f, 0.0f};
+        GL_CALL(glUniform3f(program->ambientLoc, ambient.r, ambient.g, ambient.b));
     }
     bool used[MAX_LIGHTS] = {};
-    for (const LIGHT* light = scene->lights.first; light; light = NextInList(light))
+    for (const LIGHT* light = scene ? scene->lights.first : nullptr; light; light = NextInList(light))
     {
         const int s = light->slot;
         // Only the first MAX_LIGHTS lights reach the shader; a slot outside the table (never assigned by the

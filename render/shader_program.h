@@ -76,5 +76,5 @@ SHADER_PROGRAM* BuildProgram(const char* vertexPath, const char* fragmentPath);
 // fixed sequence of names repeated in the same order finds each at the first comparison.
 int32_t GetUniformLocation(SHADER_PROGRAM* program, const char* name);
 // Sends the lit scene's ambient colour and its first MAX_LIGHTS lights into the light slots; empty slots get
-// LIGHT_TYPE_NONE. Nothing is sent while no scene has been lit.
+// LIGHT_TYPE_NONE. While there is no lit scene every slot gets LIGHT_TYPE_NONE and the ambient colour black.
 void SendLightUniforms(SHADER_PROGRAM* program);

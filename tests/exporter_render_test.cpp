@@ -64,7 +64,6 @@ protected:
     MODEL3D* root = nullptr;
     CAMERA3D* camera = nullptr;
     VECTOR3 eye = {0.0f, 0.0f, 0.0f};
-    LIGHT* lamp = nullptr;
 
     void SetUp() override
     {
@@ -88,17 +87,16 @@ protected:
         ASSERT_TRUE(LoadModelFileFrom(root, path)) << path << ": " << ImportFailureReason();
     }
 
-    // The camera at (0, eyeY, eyeZ) looking at the origin, and a light beside it, dark until LightUp: the
-    // shader keeps the values of a light slot that no light of the drawn scene fills, so the slot is always
-    // filled.
+    // The camera at (0, eyeY, eyeZ) looking at the origin. Without a light the scene lights nothing: each
+    // face shows its emission alone.
     void Look(float eyeY, float eyeZ)
     {
         camera = scene.AddCamera();
         PlaceCamera(camera, eyeY, eyeZ);
         eye = {0.0f, eyeY, eyeZ};
-        lamp = AddPointLight(&scene, eye.x, eye.y, eye.z, 0.0f, 0.0f, 0.0f);
     }
-    void LightUp() { lamp->color = {0.6f, 0.6f, 0.6f, 1.0f}; }
+    // A light at the camera.
+    void LightUp() { AddPointLight(&scene, eye.x, eye.y, eye.z, 0.6f, 0.6f, 0.6f); }
 
     MATRIX4 MeshWorldMatrix()
     {
@@ -336,8 +334,11 @@ TEST_P(TexturedDocument, ImageDecodesAndShows)
     EXPECT_EQ(texture->image->width, 16) << texture->fullPath;
     EXPECT_EQ(texture->image->height, 16) << texture->fullPath;
 
-    scene.ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // the texture as it is
+    // The texture as it is: white ambient light, which reaches the shaders only from a scene with a light (here
+    // a dark one).
+    scene.ambient = {1.0f, 1.0f, 1.0f, 0.0f};
     Look(0.0f, 3.0f);
+    AddPointLight(&scene, eye.x, eye.y, eye.z, 0.0f, 0.0f, 0.0f);
     const FRAME frame = TickRenderAndReadBack(&scene);
     SaveArtifact(frame, std::string("exporter_textured_") + c.name + ".png");
     struct QUARTER

@@ -214,16 +214,19 @@ protected:
         g_ActiveCamera = g_DefaultCamera;
     }
 
-    // Mean brightness (0..255) of the floor at distance r from the origin along +x, in a fresh frame.
-    std::vector<float> Brightness(const std::vector<float>& distances)
+    // Mean brightness (0..255) of the floor at distance r from the origin along +x, in a fresh frame of the
+    // fixture's scene or another one built the same way.
+    std::vector<float> Brightness(const std::vector<float>& distances) { return Brightness(distances, &scene); }
+    std::vector<float> Brightness(const std::vector<float>& distances, SCENE* drawn)
     {
+        g_Scene = drawn;
         g_CurrentProgram = nullptr;
         ClearFrame(0, 0, 0);
         SetDefault3DState();
-        scene.Tick();
+        drawn->Tick();
         RenderFrame();
         std::vector<float> result;
-        const CAMERA3D* camera = scene.activeCamera;
+        const CAMERA3D* camera = drawn->activeCamera;
         MATRIX4 pv;
         Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
         for (float r : distances)
@@ -294,5 +297,27 @@ TEST_F(LightShapeTest, DirectionalLightLightsTheFloorEvenly)
     for (float value : b)
     {
         EXPECT_NEAR(value, Expected(0, 1), 3.0f);
+    }
+}
+
+// A scene without lights drawn after the lit scene before it is gone: the engine's program must not go on
+// lighting it with the lights and the ambient colour of the scene that went.
+TEST_F(LightShapeTest, LightsOfADestroyedSceneDoNotLightTheNextOne)
+{
+    SCENE* gone = new SCENE;
+    gone->ambient = {0.3f, 0.3f, 0.3f, 0.0f};
+    PlaceCamera(gone->AddCamera(), 12.0f, 0.001f);
+    AddTestModel(gone, nullptr, 0, -0.05f, 0, NewBoxMesh(8, 0.05f, 8));
+    AddPointLight(gone, 0, 4, 0, 0.6f, 0.6f, 0.6f);
+    EXPECT_GT(Brightness({0.0f}, gone)[0], Expected(0, 1));
+    delete gone;
+
+    SCENE unlit;
+    unlit.ambient = {0.05f, 0.05f, 0.05f, 0.0f};
+    PlaceCamera(unlit.AddCamera(), 12.0f, 0.001f);
+    AddTestModel(&unlit, nullptr, 0, -0.05f, 0, NewBoxMesh(8, 0.05f, 8));
+    for (float value : Brightness({0.0f, 3.0f}, &unlit))
+    {
+        EXPECT_NEAR(value, 0.0f, 2.0f); // neither the old lights nor the old ambient colour
     }
 }

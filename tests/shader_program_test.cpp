@@ -332,13 +332,27 @@ TEST_F(LightUniformsTest, LightOnItsOwnTargetSendsAFixedDirection)
     EXPECT_EQ(direction, (std::vector<float>{0, 0, 1}));
 }
 
-TEST_F(LightUniformsTest, NothingIsSentBeforeAnySceneIsLit)
+// The program keeps what an earlier scene sent; once no scene is lit (the lit one was destroyed), an activation
+// empties every slot and blackens the ambient colour instead of leaving the old scene's lights in place.
+TEST_F(LightUniformsTest, WithoutALitSceneEverySlotIsEmptyAndTheAmbientBlack)
 {
-    AddLight(LIGHT_TYPE_POINT, 0, 0, 0);
+    for (int i = 0; i < MAX_LIGHTS; ++i)
+    {
+        AddLight(LIGHT_TYPE_SPOT, float(i), 0, 0);
+    }
+    scene.ambient = {0.25f, 0.5f, 0.75f, 0};
+    SendLightUniforms(program);
+    ASSERT_EQ(Int(program->lights[MAX_LIGHTS - 1].typeLoc), LIGHT_TYPE_SPOT);
+
     g_LitScene = nullptr;
     GlCallRecorder rec;
     SendLightUniforms(program);
-    EXPECT_TRUE(rec.Calls().empty());
+    EXPECT_EQ(Sends(rec, "diffuseLoc"), 0); // only the types and the ambient colour change
+    for (int s = 0; s < MAX_LIGHTS; ++s)
+    {
+        EXPECT_EQ(Int(program->lights[s].typeLoc), LIGHT_TYPE_NONE) << s;
+    }
+    EXPECT_EQ(Floats(program->ambientLoc, 3), (std::vector<float>{0, 0, 0}));
 }
 
 TEST(UniformCache, SearchStartsAfterTheLastHitAndWrapsRound)
