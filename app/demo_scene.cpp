@@ -76,6 +76,20 @@ void BuildDemoScene()
     PlayBackgroundSound();
 }
 
+void DestroyDemoScene()
+{
+    delete g_Scene;
+    for (MODEL3D*& model : g_DemoModels)
+    {
+        model = nullptr;
+    }
+    for (LIGHT*& light : g_DemoLights)
+    {
+        light = nullptr;
+    }
+    g_DemoCamera = nullptr;
+}
+
 void DemoFrame()
 {
     // Frames run before the demo is built (tools that drive the bare loop) have nothing to move.

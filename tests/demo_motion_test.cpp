@@ -97,3 +97,30 @@ TEST_F(DemoMotionTest, SpinKeepsFallingFrameAfterFrame)
     EXPECT_EQ(g_DemoSpin, -38400.0f);
     EXPECT_NEAR(g_Scene->clock, 10.0f / 60.0f, 1e-6f);
 }
+
+// The demo's pointers go with the scene they point into: a frame after DestroyDemoScene moves nothing, not even a
+// new scene put in its place.
+TEST_F(DemoMotionTest, DestroyingTheSceneClearsTheDemoSoLaterFramesMoveNothing)
+{
+    DemoFrame();
+    DestroyDemoScene();
+    EXPECT_EQ(g_Scene, nullptr);
+    EXPECT_EQ(g_LitScene, nullptr);
+    EXPECT_EQ(g_ActiveCamera, g_DefaultCamera);
+    EXPECT_EQ(g_DemoCamera, nullptr);
+    for (const MODEL3D* model : g_DemoModels)
+    {
+        EXPECT_EQ(model, nullptr);
+    }
+    for (const LIGHT* light : g_DemoLights)
+    {
+        EXPECT_EQ(light, nullptr);
+    }
+
+    SCENE next;
+    g_Scene = &next;
+    const float phase = g_DemoPhase;
+    DemoFrame();
+    EXPECT_EQ(g_DemoPhase, phase);
+    EXPECT_EQ(next.clock, 0.0f);
+}
