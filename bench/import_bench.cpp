@@ -12,8 +12,11 @@
 #include <fstream>
 #include <string>
 
+#include "animation/animation.h"
+#include "animation/armature.h"
 #include "bench/support/bench_support.h"
 #include "import/document.h"
+#include "scene/model.h"
 #include "scene/scene.h"
 #include "tests/gl_test_support.h"
 
@@ -169,6 +172,72 @@ void BM_SkinOfManyJoints(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SkinOfManyJoints)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The skin of SkinOfJoints(n) with an animation of one translation channel per joint, two keys each, its
+// sources listed first as exporters write them: each channel's joint and sampler sources must be found without
+// a search through every joint or source, so the time per joint stays flat across the sizes.
+std::string AnimatedSkinOfJoints(int n)
+{
+    std::string sources;
+    std::string samplers;
+    std::string channels;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::string c = "c" + std::to_string(i);
+        sources += "<source id=\"" + c + "-input\"><float_array id=\"" + c +
+                   "-input-array\" count=\"2\">0 1</float_array></source><source id=\"" + c +
+                   "-output\"><float_array id=\"" + c +
+                   "-output-array\" count=\"6\">0 0 0 0 1 0</float_array></source>";
+        samplers += "<sampler id=\"" + c + "-sampler\"><input semantic=\"INPUT\" source=\"#" + c +
+                    "-input\"/><input semantic=\"OUTPUT\" source=\"#" + c + "-output\"/></sampler>";
+        channels += "<channel source=\"#" + c + "-sampler\" target=\"J" + std::to_string(i) + "/translation\"/>";
+    }
+    std::string document = SkinOfJoints(n);
+    const std::string animation = "<library_animations><animation id=\"a\">" + sources + samplers + channels +
+                                  "</animation></library_animations>";
+    document.insert(document.find("<library_visual_scenes>"), animation);
+    return document;
+}
+
+void BM_AnimatedSkinOfManyJoints(benchmark::State& state)
+{
+    EnsureGlWindow();
+    const int joints = int(state.range(0));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tarn-animated-skin-" + std::to_string(joints) + ".dae");
+    {
+        std::ofstream out(path);
+        out << AnimatedSkinOfJoints(joints);
+    }
+    LOAD_TIMER timer(state, 1.0, FileMegabytes(path.c_str()));
+    for (auto _ : state)
+    {
+        SCENE* scene = new SCENE;
+        MODEL3D* root = scene->AddModel(&scene->models);
+        timer.Start();
+        benchmark::DoNotOptimize(LoadModelFileFrom(root, path.string()));
+        timer.Stop();
+        // Every joint's channel baked: the skinned model holds two frames of all the joints.
+        const MODEL3D* body = root->firstChild;
+        const ANIMATION* animation = body ? body->animation : nullptr;
+        const bool baked = animation && animation->frameCount == 2 && animation->matricesPerFrame == joints &&
+                           body->armature->GetJoint(joints - 1)->animated;
+        delete scene;
+        if (!baked)
+        {
+            state.SkipWithError("the animation was not baked for every joint");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_AnimatedSkinOfManyJoints)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
 
