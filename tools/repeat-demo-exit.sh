@@ -3,6 +3,8 @@
 # run ends with status 0 within 20 seconds. Exit races in the GL driver show up only now and then, so this
 # repeats the whole start-to-exit path many times; run it beside other load to make them likelier. A run that
 # hangs is reported with the stacks of all its threads (when gdb is installed) and ends the script with status 1.
+# The demo runs as build/tarn_test_demo with its configuration file in a directory of its own, so the Escapes
+# leave the file of the user's runs of build/tarn alone.
 # Usage: bash tools/repeat-demo-exit.sh [RUNS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,8 +13,10 @@ build="${TARN_BUILD_DIR:-$root/build}"
 runs="${1:-100}"
 
 source tools/script_support.sh
-build_demo "$build"
+build_demo "$build" tarn_test_demo
 ensure_display
+config="$(make_config_dir)"
+trap 'stop_xvfb; rm -rf "$config"' EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 print_stacks()
@@ -23,7 +27,7 @@ print_stacks()
 }
 
 for run in $(seq 1 "$runs"); do
-    "$build/tarn" &
+    "$build/tarn_test_demo" "$config" &
     pid=$!
     if ! window="$(find_demo_window "$pid" 120)"; then
         echo "run $run: no window within 120 s" >&2

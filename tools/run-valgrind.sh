@@ -4,7 +4,8 @@
 # when there is no display. The GL driver and X report their own issues; tools/valgrind.supp names those
 # libraries only, so any error whose stack reaches no further than the engine's own code still counts.
 # Exit status: 0 when memcheck reported no error and no definite leak, 1 otherwise. The full report is in
-# build/valgrind.log.
+# build/valgrind.log. The demo runs as build/tarn_test_demo with its configuration file in a directory of its own,
+# so the Escape that ends it leaves the file of the user's runs of build/tarn alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,15 +14,17 @@ seconds="${TARN_VALGRIND_SECONDS:-60}"
 log="$build/valgrind.log"
 
 source tools/script_support.sh
-build_demo "$build"
+build_demo "$build" tarn_test_demo
 ensure_display
+config="$(make_config_dir)"
+trap 'stop_xvfb; rm -rf "$config"' EXIT
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # One rasteriser thread: valgrind runs the threads one at a time anyway, and the driver's reports stay simpler.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 
 valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
     --errors-for-leak-kinds=definite --keep-debuginfo=yes --track-origins=yes --num-callers=40 \
-    --suppressions="$root/tools/valgrind.supp" --log-file="$log" "$build/tarn" &
+    --suppressions="$root/tools/valgrind.supp" --log-file="$log" "$build/tarn_test_demo" "$config" &
 pid=$!
 # Start-up loads 33 documents and compiles the shaders under the emulator: minutes, not seconds.
 if ! window="$(find_demo_window "$pid" 600)"; then

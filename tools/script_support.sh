@@ -55,12 +55,21 @@ configure_build()
     cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 
-# build_demo DIR: installs what is missing and builds the demo (optimised, with debug information) into DIR.
+# build_demo DIR [TARGET]: installs what is missing and builds the demo (optimised, with debug information) into
+# DIR: build/tarn, or TARGET.
 build_demo()
 {
     bash tools/install-deps.sh
     configure_build "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$1" --target tarn -j "$(nproc)"
+    cmake --build "$1" --target "${2:-tarn}" -j "$(nproc)"
+}
+
+# make_config_dir: prints a fresh directory for the configuration file of a demo run by a script (tarn_test_demo
+# takes it as its argument), so the script's Escape never rewrites the file of the user's own runs of build/tarn.
+# The caller removes it.
+make_config_dir()
+{
+    mktemp -d /tmp/tarn-demo-config.XXXXXX
 }
 
 # find_demo_window PID SECONDS: prints the id of the demo's visible window once process PID shows it; fails when
