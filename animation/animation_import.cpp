@@ -2,6 +2,7 @@
 #include "animation/animation_import.h"
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -102,9 +103,12 @@ std::string_view WithoutFirstCharacter(std::string_view text)
     return text.empty() ? text : text.substr(1);
 }
 
+// The animation's sources by id; of equal ids the last one counts.
+using SOURCES_BY_ID = std::unordered_map<std::string_view, ELEMENT>;
+
 // The input and output sources a sampler names through its `input` children, looked up among the animation's
-// sources by id (the last of equal ids counts). False when the sampler has no children or lacks either one.
-bool FindSamplerSources(ELEMENT sampler, const std::vector<ELEMENT>& sources, ELEMENT* input, ELEMENT* output)
+// sources. False when the sampler has no children or lacks either one.
+bool FindSamplerSources(ELEMENT sampler, const SOURCES_BY_ID& sources, ELEMENT* input, ELEMENT* output)
 {
     *input = nullptr;
     *output = nullptr;
@@ -112,19 +116,12 @@ bool FindSamplerSources(ELEMENT sampler, const std::vector<ELEMENT>& sources, EL
     for (ELEMENT child : children)
     {
         const std::string_view semantic = ElementAttribute(child, "semantic");
-        const std::string_view id = WithoutFirstCharacter(ElementAttribute(child, "source"));
-        ELEMENT found = nullptr;
-        for (ELEMENT source : sources)
-        {
-            if (ElementAttribute(source, "id") == id)
-            {
-                found = source;
-            }
-        }
-        if (!found)
+        const auto source = sources.find(WithoutFirstCharacter(ElementAttribute(child, "source")));
+        if (source == sources.end())
         {
             continue;
         }
+        const ELEMENT found = source->second;
         if (semantic == "INPUT")
         {
             *input = found;
@@ -175,37 +172,41 @@ void BakeChannel(MODEL3D* model, int j, CHANNEL_KIND kind, std::string_view text
 }
 } // namespace
 
-MODEL3D* FindAnimatedModel(MODEL3D* model, const std::string& jointName)
+ANIMATED_JOINTS::ANIMATED_JOINTS(MODEL3D* root)
 {
-    if (FindJointIndex(jointName, model->armature) != -1)
+    Add(root);
+}
+
+void ANIMATED_JOINTS::Add(MODEL3D* model)
+{
+    if (const ARMATURE* armature = model->armature)
     {
-        return model;
+        for (int i = 0; i < armature->jointCount; ++i)
+        {
+            const ARMATURE_JOINT* joint = armature->array_total_joints[i];
+            if (!joint)
+            {
+                continue;
+            }
+            // The first table entry of a name decides for its model; a model whose entry has no joint number
+            // (-1) does not claim the name, so a later model may.
+            const auto [entry, added] = byName.emplace(joint->name, ANIMATED_JOINT{model, joint->index});
+            if (!added && entry->second.model != model && entry->second.index == -1)
+            {
+                entry->second = ANIMATED_JOINT{model, joint->index};
+            }
+        }
     }
     for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
-        if (MODEL3D* found = FindAnimatedModel(child, jointName))
-        {
-            return found;
-        }
+        Add(child);
     }
-    return nullptr;
 }
 
-int FindJointIndex(const std::string& jointName, const ARMATURE* armature)
+ANIMATED_JOINT ANIMATED_JOINTS::Find(std::string_view jointName) const
 {
-    if (!armature)
-    {
-        return -1;
-    }
-    for (int i = 0; i < armature->jointCount; ++i)
-    {
-        const ARMATURE_JOINT* joint = armature->array_total_joints[i];
-        if (joint && joint->name == jointName)
-        {
-            return joint->index;
-        }
-    }
-    return -1;
+    const auto found = byName.find(jointName);
+    return found == byName.end() || found->second.index == -1 ? ANIMATED_JOINT{} : found->second;
 }
 
 bool ImportAnimations(MODEL3D* root)
@@ -218,7 +219,7 @@ bool ImportAnimations(MODEL3D* root)
     scratch->Push();
     ELEMENT animationElement = ChildElement(g_ImportContext.libraryAnimations, "animation");
     std::vector<ELEMENT> channels;
-    std::vector<ELEMENT> sources;
+    SOURCES_BY_ID sources;
     std::unordered_set<MODEL3D*> refused; // models whose animation was too large, reported once
     for (ELEMENT child : ChildElements(animationElement))
     {
@@ -228,9 +229,15 @@ bool ImportAnimations(MODEL3D* root)
         }
         else if (ElementIs(child, "source"))
         {
-            sources.push_back(child);
+            sources[ElementAttribute(child, "id")] = child;
         }
     }
+    if (channels.empty())
+    {
+        scratch->Pop();
+        return true;
+    }
+    const ANIMATED_JOINTS joints(root);
     for (ELEMENT channel : channels)
     {
         const std::string_view target = ElementAttribute(channel, "target");
@@ -238,13 +245,10 @@ bool ImportAnimations(MODEL3D* root)
         const std::string jointName(slash == std::string_view::npos ? target : target.substr(0, slash));
         const std::string_view kindText = slash == std::string_view::npos ? target : target.substr(slash + 1);
 
-        MODEL3D* model = FindAnimatedModel(root, jointName);
-        if (!model)
-        {
-            continue;
-        }
-        const int j = FindJointIndex(jointName, model->armature);
-        if (j == -1)
+        const ANIMATED_JOINT found = joints.Find(jointName);
+        MODEL3D* model = found.model;
+        const int j = found.index;
+        if (!model || j == -1)
         {
             continue;
         }

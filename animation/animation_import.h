@@ -4,8 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
-struct ARMATURE;
 class MODEL3D;
 
 // Bakes the channels of the first `animation` of the document's library_animations into the models below root
@@ -13,9 +14,25 @@ class MODEL3D;
 // channel's sampler lacks its input or output source: the channels after it are not read, the frames already
 // written stay. A document without an `animation` imports nothing and gives true.
 bool ImportAnimations(MODEL3D* root);
-// model itself when its armature lists a joint named jointName, otherwise the first such model among its
-// children, each searched the same way, depth first in list order; null when none.
-MODEL3D* FindAnimatedModel(MODEL3D* model, const std::string& jointName);
-// The index of the first joint of the armature's table, in table order, named jointName (entries without a
-// joint are passed over); -1 when none or without an armature.
-int FindJointIndex(const std::string& jointName, const ARMATURE* armature);
+
+// Where a channel's joint lives: the model whose armature lists it and its joint number there.
+struct ANIMATED_JOINT
+{
+    MODEL3D* model = nullptr; // null: no armature of the tree lists the name
+    int index = -1;
+};
+
+// The joints of every armature in a model tree by name, gathered once per import so that each channel finds its
+// joint in constant time. A name listed more than once counts where a search would meet it first: the model
+// itself before its children, depth first in list order, and within an armature the first table entry holding
+// it (entries without a joint are passed over).
+class ANIMATED_JOINTS
+{
+public:
+    explicit ANIMATED_JOINTS(MODEL3D* root);
+    ANIMATED_JOINT Find(std::string_view jointName) const;
+
+private:
+    void Add(MODEL3D* model);
+    std::unordered_map<std::string_view, ANIMATED_JOINT> byName; // views of the joints' own names
+};

@@ -365,9 +365,11 @@ TEST(AnimationImport, ChannelAnimatesTheModelThatOwnsTheJoint)
     ASSERT_EQ(arm->animation->frameCount, 2);
     EXPECT_EQ(arm->animation->matricesPerFrame, 1);
     ExpectMatrixNear(arm->animation->frames[1].matrices[0], TranslationRef(0, 2, 0), "Arm1 frame 1");
-    EXPECT_EQ(FindAnimatedModel(root, "Arm1"), arm);
-    EXPECT_EQ(FindAnimatedModel(root, "Bone2"), body);
-    EXPECT_EQ(FindAnimatedModel(root, "Nobody"), nullptr);
+    const ANIMATED_JOINTS animated(root);
+    EXPECT_EQ(animated.Find("Arm1").model, arm);
+    EXPECT_EQ(animated.Find("Bone2").model, body);
+    EXPECT_EQ(animated.Find("Bone2").index, 1);
+    EXPECT_EQ(animated.Find("Nobody").model, nullptr);
 }
 
 // A sampler without an OUTPUT input ends the import with false: the channel before it stays baked, the one
@@ -404,30 +406,70 @@ TEST(AnimationImport, LibraryWithoutAnimationImportsNothing)
     EXPECT_TRUE(ImportAgain(root));
 }
 
-// The table may hold null entries (listed joints without a skeleton node): the search passes over them.
-TEST(AnimationImport, FindJointIndexPassesOverMissingJoints)
+// Joints by name across a model tree: null table entries (listed joints without a skeleton node) are passed
+// over; a name listed twice counts where a search meets it first (the model before its children, the first
+// table entry of a model), and a model whose first entry of a name carries no joint number leaves it to the
+// models after it.
+TEST(AnimationImport, AnimatedJointsFindWhatASearchOfTheTreeMeetsFirst)
 {
-    ARMATURE armature(4);
-    ARMATURE_ROOT* root = new ARMATURE_ROOT;
-    AppendToList(&armature.roots, root);
-    const char* names[4] = {nullptr, "Hip", nullptr, "Knee"};
-    for (int j = 0; j < 4; ++j)
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    MODEL3D* first = new MODEL3D(&scene);
+    MODEL3D* nested = new MODEL3D(&scene);
+    MODEL3D* second = new MODEL3D(&scene);
+    root->AddChild(first);
+    first->AddChild(nested);
+    root->AddChild(second);
+    struct TABLE
     {
-        if (!names[j])
+        MODEL3D* model;
+        std::vector<const char*> names; // by joint number; null: no joint
+        int unnumbered;                 // this joint number's joint carries index -1; -1: none
+    };
+    const TABLE tables[] = {
+        {first, {nullptr, "Hip", nullptr, "Knee", "Hip"}, -1},
+        {nested, {"Knee", "Toe", "Heel"}, 2},
+        {second, {"Toe", "Ankle", "Heel"}, -1},
+    };
+    for (const TABLE& t : tables)
+    {
+        t.model->armature = new ARMATURE(int(t.names.size()));
+        ARMATURE_ROOT* chain = new ARMATURE_ROOT;
+        AppendToList(&t.model->armature->roots, chain);
+        for (int j = 0; j < int(t.names.size()); ++j)
         {
-            continue;
+            if (!t.names[j])
+            {
+                continue;
+            }
+            ARMATURE_JOINT* joint = new ARMATURE_JOINT;
+            joint->name = t.names[j];
+            joint->index = j == t.unnumbered ? -1 : j;
+            t.model->armature->array_total_joints[j] = joint;
+            AddRootJoint(chain, joint);
         }
-        ARMATURE_JOINT* joint = new ARMATURE_JOINT;
-        joint->name = names[j];
-        joint->index = j;
-        armature.array_total_joints[j] = joint;
-        AddRootJoint(root, joint);
     }
-    EXPECT_EQ(FindJointIndex("Hip", &armature), 1);
-    EXPECT_EQ(FindJointIndex("Knee", &armature), 3);
-    EXPECT_EQ(FindJointIndex("", &armature), -1);
-    EXPECT_EQ(FindJointIndex("Ankle", &armature), -1);
-    EXPECT_EQ(FindJointIndex("Hip", nullptr), -1);
+    const ANIMATED_JOINTS joints(root);
+    const struct
+    {
+        const char* name;
+        MODEL3D* model;
+        int index;
+    } cases[] = {
+        {"Hip", first, 1},    // the first of the model's two entries
+        {"Knee", first, 3},   // the model before its child
+        {"Toe", nested, 1},   // depth first: the child before the next sibling
+        {"Heel", second, 2},  // the nested entry has no joint number
+        {"Ankle", second, 1}, //
+        {"", nullptr, -1},    {"Neck", nullptr, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(joints.Find(c.name).model, c.model);
+        EXPECT_EQ(joints.Find(c.name).index, c.index);
+    }
+    EXPECT_EQ(ANIMATED_JOINTS(nested).Find("Heel").model, nullptr);
 }
 
 // 200,000 keys for a skin of 2,000 joint names: each count is bounded by the text, but frames x joints would be
@@ -444,11 +486,10 @@ TEST(AnimationImport, AnAnimationAboveTheMatrixLimitIsRefusedWhole)
     ANIMATION_TEXT animation;
     animation.Channel("t", "Bone1/translation", 200000, "1 2 3");
     const std::string text = ColladaDocument(
-        "Y_UP", "<library_controllers>" + Controller("skin", names, 2000) + "</library_controllers>" +
-                    animation.Library() +
-                    RequiredLibraries(StandardGeometries(), std::string("<visual_scene id=\"s\">") + kJointNodes +
-                                                                ControllerNode("Body", "skin", "Bone1") +
-                                                                "</visual_scene>"));
+        "Y_UP",
+        "<library_controllers>" + Controller("skin", names, 2000) + "</library_controllers>" + animation.Library() +
+            RequiredLibraries(StandardGeometries(), std::string("<visual_scene id=\"s\">") + kJointNodes +
+                                                        ControllerNode("Body", "skin", "Bone1") + "</visual_scene>"));
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
     ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("huge-animation.dae", text)));
