@@ -206,8 +206,12 @@ FRAME TickRenderAndReadBack(SCENE* scene)
 
 std::string WriteTestShader(const std::string& name, const std::string& text)
 {
-    const std::filesystem::path dir =
-        std::filesystem::path(TARN_BINARY_DIR) / "test-tmp" / "shaders" / std::to_string(static_cast<long>(getpid()));
+    // Below the process, a directory per test: the engine's file cache keeps a file's first contents by path, so
+    // two tests of one process (a run of the whole binary) writing the same name must not share the path.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = std::filesystem::path(TARN_BINARY_DIR) / "test-tmp" / "shaders" /
+                                      std::to_string(static_cast<long>(getpid())) /
+                                      (std::string(test->test_suite_name()) + "." + test->name());
     std::filesystem::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();

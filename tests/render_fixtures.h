@@ -19,8 +19,9 @@ struct SHADER_PROGRAM;
 SHADER_PROGRAM* BuildTestProgram(const char* vertexPath, const char* fragmentPath);
 extern SHADER_PROGRAM* g_TestPrograms[64];
 extern int g_TestProgramCount;
-// Writes a shader source file for a test and returns its path. Each test process has a directory of its own:
-// ctest runs tests side by side, and one of them rewriting a file another is compiling would break both.
+// Writes a shader source file for a test and returns its path. Each test of each process has a directory of its
+// own: ctest runs tests side by side, and one of them rewriting a file another is compiling would break both;
+// within one process the file cache would hand a later test the first test's file of the same name.
 std::string WriteTestShader(const std::string& name, const std::string& text);
 
 // A mesh of one part: an axis-aligned box centred at the origin with the given half-extents, outward normals
