@@ -20,6 +20,7 @@ constexpr int kRunLengthBit = 8; // types 9, 10, 11 are 1, 2, 3 run-length encod
 constexpr int kDescriptorRightToLeft = 0x10;
 constexpr int kDescriptorTopToBottom = 0x20;
 constexpr int kRunPacketBit = 0x80;
+constexpr size_t kMaxPacketPixels = 128; // a packet's count byte holds pixels - 1 in its low 7 bits
 
 struct TGA_HEADER
 {
@@ -72,9 +73,9 @@ void ColourToRgba(const uint8_t* in, int bits, uint8_t* out)
         const int r = (word >> 10) & 31;
         const int g = (word >> 5) & 31;
         const int b = word & 31;
-        out[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-        out[1] = static_cast<uint8_t>((g << 3) | (g >> 2));
-        out[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+        out[0] = static_cast<uint8_t>((r * 255 + 15) / 31);
+        out[1] = static_cast<uint8_t>((g * 255 + 15) / 31);
+        out[2] = static_cast<uint8_t>((b * 255 + 15) / 31);
         out[3] = 255;
         return;
     }
@@ -210,12 +211,12 @@ bool StoredToRgba(const TGA_PIXELS& format, const uint8_t* in, uint8_t* out)
 // The header describes a kind of file the extended reading takes (whatever its size and data).
 bool ExtendedVariantKnown(const TGA_HEADER& header)
 {
-    const int kind = header.imageType & ~kRunLengthBit;
-    if (header.imageType != kind && header.imageType != (kind | kRunLengthBit))
+    // Entries of a size no file uses would misplace the pixels behind the map, even when the map is not used.
+    if (header.colourMapType == 1 && header.mapLength > 0 && !IsColourDepth(header.mapEntryBits))
     {
         return false;
     }
-    switch (kind)
+    switch (header.imageType & ~kRunLengthBit)
     {
     case kTypeTrueColour:
         return header.colourMapType <= 1 && IsColourDepth(header.pixelDepth);
@@ -230,8 +231,8 @@ bool ExtendedVariantKnown(const TGA_HEADER& header)
 }
 
 // Decodes count pixels of run-length packets from data[0, size) into out, in file order. False when the data
-// ends before the last pixel or names a colour outside the map; a packet that runs past the last pixel is cut
-// there (exporters are known to write rows whose last packet spills over).
+// ends before the last pixel or names a colour outside the map. Packets may run across rows; one that runs past
+// the last pixel is cut there rather than refused.
 bool DecodeRunLength(const TGA_PIXELS& format, const uint8_t* data, size_t size, size_t count, uint8_t* out)
 {
     size_t at = 0;
@@ -244,8 +245,8 @@ bool DecodeRunLength(const TGA_PIXELS& format, const uint8_t* data, size_t size,
             return false;
         }
         const int packet = data[at++];
-        const size_t length = std::min(static_cast<size_t>((packet & 0x7F) + 1), count - done);
         const size_t stored = static_cast<size_t>((packet & 0x7F) + 1);
+        const size_t length = std::min(stored, count - done);
         if (packet & kRunPacketBit)
         {
             if (size - at < stride)
@@ -362,7 +363,12 @@ IMAGE_RESULT DecodeExtended(IMAGE* image, FILE* file, const TGA_HEADER& header)
     const size_t most = count * format.bytesPerPixel + (runLength ? count : 0);
     const int64_t left = FileBytesLeft(file);
     const size_t available = left < 0 ? 0 : static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(left), most));
-    uint8_t* data = runLength || available >= most ? ReadExactly(file, available) : nullptr;
+    // Every packet holds at least one stored pixel after its count byte and yields at most 128 pixels, so a
+    // header that claims more pixels than the data can hold is refused before its pixel buffer is allocated.
+    const size_t packetBytes = 1 + format.bytesPerPixel;
+    const bool enoughData =
+        runLength ? count <= (available + packetBytes - 1) / packetBytes * kMaxPacketPixels : available >= most;
+    uint8_t* data = enoughData ? ReadExactly(file, available) : nullptr;
     uint8_t* pixels = data != nullptr ? AllocatePixels(header.width, header.height) : nullptr;
     bool decoded = pixels != nullptr;
     if (decoded && runLength)
@@ -404,8 +410,16 @@ IMAGE_RESULT DecodeTga(IMAGE* image, const char* path, IMAGE_DECODE decode)
     if (std::fread(bytes, 1, kHeaderSize, file) == kHeaderSize)
     {
         const TGA_HEADER header = ParseHeader(bytes);
-        result =
-            decode == kImageDecodeExtended ? DecodeExtended(image, file, header) : DecodeEngine(image, file, header);
+        // Colour-map types other than 0 (none) and 1 (a map follows the image ID) mean the file is no TGA file.
+        if (header.colourMapType > 1)
+        {
+            result = kImageBroken;
+        }
+        else
+        {
+            result = decode == kImageDecodeExtended ? DecodeExtended(image, file, header)
+                                                    : DecodeEngine(image, file, header);
+        }
     }
     std::fclose(file);
     return result;
