@@ -208,6 +208,33 @@ bool StoredToRgba(const TGA_PIXELS& format, const uint8_t* in, uint8_t* out)
     }
 }
 
+// Writes the colours of count stored pixels; false for a colour-map index outside the map. 24 and 32-bit true
+// colour, what most files hold, take a loop of their own.
+bool ConvertPixels(const TGA_PIXELS& format, const uint8_t* in, size_t count, uint8_t* out)
+{
+    const size_t stride = format.bytesPerPixel;
+    if (format.kind == kTypeTrueColour && (format.colourBits == 24 || format.colourBits == 32))
+    {
+        const bool alpha = format.colourBits == 32;
+        for (size_t i = 0; i < count; ++i, in += stride, out += 4)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = alpha ? in[3] : 255;
+        }
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!StoredToRgba(format, in + i * stride, out + i * 4))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The header describes a kind of file the extended reading takes (whatever its size and data).
 bool ExtendedVariantKnown(const TGA_HEADER& header)
 {
@@ -270,12 +297,9 @@ bool DecodeRunLength(const TGA_PIXELS& format, const uint8_t* data, size_t size,
             {
                 return false;
             }
-            for (size_t i = 0; i < length; ++i)
+            if (!ConvertPixels(format, data + at, length, out + done * 4))
             {
-                if (!StoredToRgba(format, data + at + i * stride, out + (done + i) * 4))
-                {
-                    return false;
-                }
+                return false;
             }
             // A raw packet cut at the last pixel still owns its remaining bytes; nothing follows it anyway.
             at += std::min(stored * stride, size - at);
@@ -377,9 +401,14 @@ IMAGE_RESULT DecodeExtended(IMAGE* image, FILE* file, const TGA_HEADER& header)
     }
     else if (decoded)
     {
-        for (size_t i = 0; decoded && i < count; ++i)
+        // Each stored row goes straight to its place, top row first.
+        const size_t width = static_cast<size_t>(header.width);
+        const bool topFirst = (header.descriptor & kDescriptorTopToBottom) != 0;
+        for (int32_t row = 0; decoded && row < header.height; ++row)
         {
-            decoded = StoredToRgba(format, data + i * format.bytesPerPixel, pixels + i * 4);
+            const int32_t y = topFirst ? row : header.height - 1 - row;
+            decoded = ConvertPixels(format, data + static_cast<size_t>(row) * width * format.bytesPerPixel, width,
+                                    pixels + static_cast<size_t>(y) * width * 4);
         }
     }
     std::free(data);
@@ -389,7 +418,9 @@ IMAGE_RESULT DecodeExtended(IMAGE* image, FILE* file, const TGA_HEADER& header)
         std::free(pixels);
         return kImageBroken;
     }
-    ToTopLeftOrder(pixels, header.width, header.height, header.descriptor);
+    // Run-length pixels are decoded in file order; stored rows are in place already.
+    ToTopLeftOrder(pixels, header.width, header.height,
+                   runLength ? header.descriptor : header.descriptor | kDescriptorTopToBottom);
     image->width = header.width;
     image->height = header.height;
     image->bitsPerPixel = 32;
