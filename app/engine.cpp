@@ -53,14 +53,21 @@ bool InitPlatform()
 
 void ShutdownPlatform()
 {
-    // File devices have no virtual destructor: they are deleted through their own types.
+    // File devices have no virtual destructor: they are deleted through their own types. Every global is cleared
+    // with its object, so a later start-up or shutdown in the same process never meets a freed one.
     delete static_cast<HAL::DEVICE_DISK*>(g_DiskDevice);
+    g_DiskDevice = nullptr;
     delete static_cast<HAL::DEVICE_ROM*>(g_RomDevice);
+    g_RomDevice = nullptr;
     delete g_Audio;
+    g_Audio = nullptr;
     // The native window and GL context stay: SDL_Quit releases them at process exit.
     delete g_Window;
+    g_Window = nullptr;
     delete g_Mouse;
+    g_Mouse = nullptr;
     delete g_Keyboard;
+    g_Keyboard = nullptr;
 }
 
 void InitEngine()

@@ -105,6 +105,13 @@ TEST_F(AppConfigTest, FirstRunStartsAtZeroAndEscapeCreatesTheFile)
     EXPECT_EQ(PressEscape(app), 1);
     EXPECT_TRUE(app.quitRequested);
     EXPECT_EQ(ReadConfig(), std::vector<uint8_t>(4, 0));
+    // The stop sequence deleted the platform objects: no global may still name one, or a second run in the same
+    // process deletes it again.
+    EXPECT_EQ(g_Audio, nullptr);
+    EXPECT_EQ(g_RomDevice, nullptr);
+    EXPECT_EQ(g_DiskDevice, nullptr);
+    EXPECT_EQ(g_Keyboard, nullptr);
+    EXPECT_EQ(g_Mouse, nullptr);
 }
 
 TEST_F(AppConfigTest, SavedValueIsReadBackByTheNextRun)
