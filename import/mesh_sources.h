@@ -1,0 +1,80 @@
+// Mesh sources and primitive layouts: the numbers of a `source` read through its accessor (stride, offset, count),
+// once per mesh, and the layout of a primitive element's corners (which number of a corner indexes which source
+// for each vertex field, through the primitive's inputs and its `vertices` element). Also the rule that tells a
+// vertex field from a source's id, which the engine's own reading goes by.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "import/element.h"
+
+constexpr long long kMaxMeshVertices = 65536; // what one mesh's 16-bit indices can address
+
+// The vertex fields a source can fill.
+enum FIELD
+{
+    kPositionField,
+    kNormalField,
+    kTexCoord0Field,
+    kTexCoord1Field,
+    kFieldCount,
+    kNoField = -1,
+};
+
+// The field a source's id names, tested in the order the engine has always used: the tangents and binormals of
+// map channel 1 (never read) before positions, normals and texture coordinates.
+FIELD FieldOfId(std::string_view id);
+// True for the ids of map channel 1, whose texture coordinates carry three components per entry.
+bool IdNamesMapChannel1(std::string_view id);
+
+// The numbers of one source with the accessor that lays them out.
+struct SOURCE_VALUES
+{
+    ELEMENT element = nullptr;
+    std::vector<float> numbers;
+    int stride = 3;                // numbers per entry
+    int first = 0;                 // numbers before the first entry
+    long long entries = 0;         // the accessor's count (or every entry the numbers hold)
+    std::vector<float> normalSums; // smooth normals: area-weighted face normals summed per entry, 3 per entry
+};
+
+// Reads each source once per mesh.
+class MESH_SOURCES
+{
+public:
+    // Index of the source element's values, read on first use; -1 for an element that holds no float_array. The
+    // field decides the stride of a source whose accessor gives none.
+    int Find(ELEMENT source, FIELD field);
+
+    SOURCE_VALUES& operator[](int index) { return sources[static_cast<size_t>(index)]; }
+
+private:
+    std::vector<SOURCE_VALUES> sources;
+};
+
+// Copies up to `components` numbers of entry `index` (fewer when the stride is smaller; missing ones stay as
+// they are). False when the entry is not in the source.
+bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out);
+
+// One input of a primitive as it fills a vertex field: the source's values and where its index sits in each
+// corner's numbers.
+struct FIELD_INPUT
+{
+    int source = -1; // MESH_SOURCES index; -1: the field has no input
+    int offset = 0;
+};
+
+struct PRIMITIVE_LAYOUT
+{
+    FIELD_INPUT fields[kFieldCount];
+    int tupleSize = 1; // numbers per corner in `p`: the greatest input offset + 1
+};
+
+// The layout of a primitive's corners: which number of a corner indexes which source. Inputs with a negative
+// offset are ignored. The default import takes a source only when its id also names its field (the engine's own
+// rule); the extended import goes by the input's semantic alone. The lowest TEXCOORD set fills texture unit 0,
+// the next other set unit 1; a NORMAL of the primitive wins over one of its `vertices`.
+PRIMITIVE_LAYOUT ReadLayout(ELEMENT primitive, MESH_SOURCES* sources);
+// Numbers per corner in a primitive's `p`, without reading any source.
+int TupleSizeOf(ELEMENT primitive);

@@ -1,0 +1,33 @@
+// Polygon triangulation: the corners of one polygon, fan or strip become triangles of corner numbers. Pure logic
+// on positions, without documents or GL, so that concave outlines are tested on their own.
+#pragma once
+
+#include <array>
+#include <vector>
+
+// Polygons with more corners than this are cut as a fan from their first corner: ear clipping costs the square of
+// the corner count, and outlines this long come from no exporter.
+constexpr int kMaxEarClippedCorners = 512;
+
+struct POINT2
+{
+    double x;
+    double y;
+};
+
+// Working memory reused from one polygon to the next.
+struct TRIANGULATION_SCRATCH
+{
+    std::vector<POINT2> plane; // the outline projected on the plane that fits it best
+    std::vector<int> ring;     // the corners not yet cut off
+};
+
+// Cuts one polygon (corner numbers first .. first + n - 1, positions[j] the position of corner first + j) into
+// n - 2 triangles by ear clipping in the plane that fits it best, keeping the polygon's winding; appended to
+// triangles. Triangles and outlines longer than kMaxEarClippedCorners are cut as a fan.
+void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>>& positions,
+                        std::vector<int>* triangles, TRIANGULATION_SCRATCH* scratch);
+// Appends the n - 2 triangles of a fan around corner first (corners first .. first + n - 1).
+void AppendFan(int first, int n, std::vector<int>* triangles);
+// Appends the n - 2 triangles of a strip (corners first .. first + n - 1), all in the winding of the first.
+void AppendStrip(int first, int n, std::vector<int>* triangles);

@@ -1,0 +1,176 @@
+// Primitive corners (see primitive_corners.h).
+#include "import/primitive_corners.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "import/import_report.h"
+
+namespace
+{
+
+// Appends up to `corners` whole corners of the stream; returns how many it appended.
+long long AppendCorners(NUMBER_STREAM& stream, long long corners, PRIMITIVE_CORNERS* out)
+{
+    long long appended = 0;
+    for (; appended < corners; ++appended)
+    {
+        for (int k = 0; k < out->tupleSize; ++k)
+        {
+            int value = 0;
+            if (!stream.ReadInt(value))
+            {
+                out->numbers.resize(static_cast<size_t>(out->CornerCount()) * static_cast<size_t>(out->tupleSize));
+                return appended;
+            }
+            out->numbers.push_back(value);
+        }
+    }
+    return appended;
+}
+
+// The `p` children (or, for `polygons`, also the outline of each `ph`) one after another, at most `count`.
+template <typename VISIT> void ForEachList(ELEMENT primitive, PRIMITIVE_KIND kind, int count, VISIT visit)
+{
+    int visited = 0;
+    for (ELEMENT child = FirstChildElement(primitive); child && visited < count; child = NextSiblingElement(child))
+    {
+        if (ElementIs(child, "p"))
+        {
+            visit(child, 0);
+            ++visited;
+        }
+        else if (kind == kPolygons && ElementIs(child, "ph"))
+        {
+            int holes = 0;
+            for (ELEMENT h = FirstChildElement(child); h; h = NextSiblingElement(h))
+            {
+                holes += ElementIs(h, "h") ? 1 : 0;
+            }
+            visit(ChildElement(child, "p"), holes);
+            ++visited;
+        }
+    }
+}
+
+} // namespace
+
+PRIMITIVE_KIND PrimitiveKindOf(ELEMENT element)
+{
+    const std::string_view name = ElementName(element);
+    if (name == "triangles")
+    {
+        return kTriangles;
+    }
+    if (name == "polylist")
+    {
+        return kPolylist;
+    }
+    if (name == "polygons")
+    {
+        return kPolygons;
+    }
+    if (name == "trifans")
+    {
+        return kTrifans;
+    }
+    if (name == "tristrips")
+    {
+        return kTristrips;
+    }
+    if (name == "lines")
+    {
+        return kLines;
+    }
+    if (name == "linestrips")
+    {
+        return kLinestrips;
+    }
+    return kNotPrimitive;
+}
+
+bool IsExtendedKind(PRIMITIVE_KIND kind)
+{
+    return kind == kPolylist || kind == kPolygons || kind == kTrifans || kind == kTristrips;
+}
+
+bool IsImportedKind(PRIMITIVE_KIND kind)
+{
+    return kind == kTriangles || (g_ImportOptions.extended && IsExtendedKind(kind));
+}
+
+void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIVE_CORNERS* out)
+{
+    out->tupleSize = tupleSize;
+    const int count = ReadIntAttribute(primitive, "count");
+    if (count <= 0)
+    {
+        return;
+    }
+    if (kind == kTriangles)
+    {
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        const long long present = static_cast<long long>(p.CountTokens()) / tupleSize / 3;
+        const long long wanted = std::min<long long>(count, present);
+        out->numbers.reserve(static_cast<size_t>(wanted * 3 * tupleSize));
+        const long long corners = AppendCorners(p, wanted * 3, out) / 3 * 3;
+        out->triangles.reserve(static_cast<size_t>(corners));
+        for (int c = 0; c < corners; ++c)
+        {
+            out->triangles.push_back(c);
+        }
+        return;
+    }
+    if (kind == kPolylist)
+    {
+        NUMBER_STREAM vcount(ElementText(ChildElement(primitive, "vcount")));
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        out->numbers.reserve(p.CountTokens());
+        for (int i = 0; i < count; ++i)
+        {
+            int corners = 0;
+            if (!vcount.ReadInt(corners) || corners < 0)
+            {
+                return;
+            }
+            const int first = out->CornerCount();
+            if (AppendCorners(p, corners, out) < corners)
+            {
+                out->numbers.resize(static_cast<size_t>(first) * static_cast<size_t>(tupleSize));
+                return;
+            }
+            if (corners >= 3)
+            {
+                out->polygons.push_back({first, corners});
+            }
+        }
+        return;
+    }
+    // polygons, trifans, tristrips: one `p` per polygon, fan or strip.
+    ForEachList(primitive, kind, count,
+                [&](ELEMENT list, int holes)
+                {
+                    NUMBER_STREAM p(ElementText(list));
+                    const int first = out->CornerCount();
+                    const int corners =
+                        static_cast<int>(AppendCorners(p, static_cast<long long>(p.CountTokens()), out));
+                    if (corners < 3)
+                    {
+                        return;
+                    }
+                    out->holesLeftOut += holes;
+                    if (kind == kPolygons)
+                    {
+                        out->polygons.push_back({first, corners});
+                        return;
+                    }
+                    if (kind == kTrifans)
+                    {
+                        AppendFan(first, corners, &out->triangles);
+                    }
+                    else
+                    {
+                        AppendStrip(first, corners, &out->triangles);
+                    }
+                });
+}
