@@ -268,12 +268,12 @@ void PrintRatios()
 // --documents mode: the three imports of one document, with the medians of their load times.
 struct DOCUMENT_TIMES
 {
-    std::vector<double> defaultMs;  // the engine's default import, one entry per round
-    std::vector<double> extendedMs; // the engine's extended import
-    std::vector<double> assimpMs;   // aiImportFile(path, 0)
+    std::vector<double> defaultMs;            // the engine's default import, one entry per round
+    std::vector<double> extendedMs;           // the engine's extended import
+    std::vector<double> assimpMs;             // aiImportFile(path, 0)
     std::vector<IMPORT_TIMING> extendedParts; // where each extended load's time went
-    double firstExtendedMs = -1.0;  // the warm-up round's extended load: the only one that decodes new images
-    int triangles = -1;             // what the extended import built; -1 when it refused the document
+    double firstExtendedMs = -1.0;            // the warm-up round's extended load: the only one that decodes new images
+    int triangles = -1;                       // what the extended import built; -1 when it refused the document
     bool defaultLoads = false;
     bool assimpLoads = false;
 };
@@ -473,8 +473,8 @@ int TimeDocuments(const std::filesystem::path& directory, int rounds)
             build.push_back(part.buildMs);
             upload.push_back(part.uploadMs);
         }
-        printf("| %s | %.3f | %.3f | %.3f | %.3f |\n", documents[i].lexically_relative(directory).c_str(),
-               Median(read), Median(parse), Median(build), Median(upload));
+        printf("| %s | %.3f | %.3f | %.3f | %.3f |\n", documents[i].lexically_relative(directory).c_str(), Median(read),
+               Median(parse), Median(build), Median(upload));
     }
     return 0;
 }
