@@ -318,6 +318,27 @@ bool NUMBER_STREAM::ReadInteger(long long& value)
 
 bool NUMBER_STREAM::ReadInt(int& value)
 {
+    if (failed)
+    {
+        return false;
+    }
+    // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
+    // clamping. Anything else takes the general reading.
+    SkipSpace();
+    const char* const start = text.data() + cursor;
+    const char* const end = text.data() + text.size();
+    const char* p = start;
+    unsigned digits = 0;
+    for (; p != end && p - start < 9 && IsDigit(*p); ++p)
+    {
+        digits = digits * 10 + unsigned(*p - '0');
+    }
+    if (p != start && (p == end || !IsDigit(*p)))
+    {
+        value = static_cast<int>(digits);
+        cursor += static_cast<size_t>(p - start);
+        return true;
+    }
     long long read = 0;
     if (!ReadInteger(read))
     {
@@ -373,7 +394,9 @@ size_t NUMBER_STREAM::CountTokens() const
         const uint64_t space = SpaceBytes(word);
         // Each byte's neighbour on the left is the byte one lane lower; the first lane takes the last word's.
         const uint64_t spaceBefore = (space << 8) | (previousSpace >> 56);
-        tokens += static_cast<size_t>(__builtin_popcountll(~space & spaceBefore & kHighBits));
+        // One bit per token start (bit 0 of its byte); the multiply adds the eight bytes up into the top one.
+        const uint64_t starts = (~space & spaceBefore & kHighBits) >> 7;
+        tokens += static_cast<size_t>((starts * EveryByte(1)) >> 56);
         previousSpace = space;
     }
     previousSpace = (previousSpace >> 56) & 0x80;

@@ -132,13 +132,8 @@ int MESH_SOURCES::Find(ELEMENT source, FIELD field)
     return static_cast<int>(sources.size()) - 1;
 }
 
-SOURCE_VALUES& MESH_SOURCES::operator[](int index)
+void MESH_SOURCES::Read(SOURCE_VALUES& values)
 {
-    SOURCE_VALUES& values = sources[static_cast<size_t>(index)];
-    if (values.read)
-    {
-        return values;
-    }
     values.read = true;
     const ELEMENT source = values.element;
     ELEMENT floatArray = ChildElement(source, "float_array");
@@ -178,7 +173,6 @@ SOURCE_VALUES& MESH_SOURCES::operator[](int index)
     {
         values.entries = std::min<long long>(values.entries, std::max(0, ReadIntAttribute(accessor, "count")));
     }
-    return values;
 }
 
 bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out)
@@ -190,8 +184,12 @@ bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, flo
     const size_t at = static_cast<size_t>(source.first + index * source.stride);
     const size_t n = std::min<size_t>(static_cast<size_t>(std::min(components, source.stride)),
                                       source.numbers.size() > at ? source.numbers.size() - at : 0);
-    std::copy(source.numbers.begin() + static_cast<std::ptrdiff_t>(at),
-              source.numbers.begin() + static_cast<std::ptrdiff_t>(at + n), out);
+    // Two to four numbers: a plain loop, not a call to the library's copy.
+    const float* from = source.numbers.data() + at;
+    for (size_t k = 0; k < n; ++k)
+    {
+        out[k] = from[k];
+    }
     return true;
 }
 

@@ -51,9 +51,19 @@ public:
     int Find(ELEMENT source, FIELD field);
 
     // The values of a source Find returned, read on first use.
-    SOURCE_VALUES& operator[](int index);
+    SOURCE_VALUES& operator[](int index)
+    {
+        SOURCE_VALUES& values = sources[static_cast<size_t>(index)];
+        if (!values.read)
+        {
+            Read(values);
+        }
+        return values;
+    }
 
 private:
+    void Read(SOURCE_VALUES& values);
+
     std::vector<SOURCE_VALUES> sources;
 };
 
