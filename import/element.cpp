@@ -327,11 +327,12 @@ bool NUMBER_STREAM::ReadInt(int& value)
     SkipSpace();
     const char* const start = text.data() + cursor;
     const char* const end = text.data() + text.size();
+    const char* const limit = end - start > 9 ? start + 9 : end;
     const char* p = start;
     unsigned digits = 0;
-    for (; p != end && p - start < 9 && IsDigit(*p); ++p)
+    for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
     {
-        digits = digits * 10 + unsigned(*p - '0');
+        digits = digits * 10 + digit;
     }
     if (p != start && (p == end || !IsDigit(*p)))
     {
