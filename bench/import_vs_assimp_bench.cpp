@@ -4,12 +4,20 @@
 // time is the demo's load operation for that file (parse, node walk, geometry, materials with cached textures,
 // lights, GL upload); Assimp's is aiImportFile(path, 0), parsing into its own scene without post-processing.
 // After the runs a table gives both means and their ratio. Needs a display for the GL uploads (Xvfb).
+//
+// --documents DIR [--rounds N] instead times every COLLADA document under DIR (any exporter's): each round loads
+// it once with the default import, once with the extended import (both as tarn-info loads it: model tree,
+// animations and lights) and once with Assimp, in an order that turns from round to round so that none of the
+// three always runs on a cache the other two warmed or cooled. After one warm-up round (the engine decodes each
+// image once per process and keeps it, so later loads find it decoded) it prints one Markdown table of medians
+// over N rounds (default 15) and each import's ratio to Assimp's, then the extended import's median breakdown.
 #include <benchmark/benchmark.h>
 
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +26,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_support.h"
 #include "import/document.h"
 #include "scene/scene.h"
 #include "tests/gl_test_support.h"
+#include "tools/tool_support.h"
 
 namespace
 {
@@ -255,10 +265,239 @@ void PrintRatios()
     }
 }
 
+// --documents mode: the three imports of one document, with the medians of their load times.
+struct DOCUMENT_TIMES
+{
+    std::vector<double> defaultMs;            // the engine's default import, one entry per round
+    std::vector<double> extendedMs;           // the engine's extended import
+    std::vector<double> assimpMs;             // aiImportFile(path, 0)
+    std::vector<IMPORT_TIMING> extendedParts; // where each extended load's time went
+    double firstExtendedMs = -1.0;            // the warm-up round's extended load: the only one that decodes new images
+    int triangles = -1;                       // what the extended import built; -1 when it refused the document
+    bool defaultLoads = false;
+    bool assimpLoads = false;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+    {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// One engine load of the document at path, as tarn-info loads it, into a scene deleted afterwards. Returns the
+// milliseconds, or a negative number when the import refused the document; triangles receives what it built.
+double TimeEngineLoad(const std::string& path, bool extended, int* triangles)
+{
+    const bool previous = g_ImportOptions.extended;
+    g_ImportOptions.extended = extended;
+    SCENE* scene = new SCENE;
+    const CLOCK::time_point start = CLOCK::now();
+    const MODEL3D* root = LoadDocumentIntoScene(scene, path);
+    const double ms = std::chrono::duration<double, std::milli>(CLOCK::now() - start).count();
+    if (root)
+    {
+        *triangles = CountLoad(scene, root).triangles;
+    }
+    delete scene;
+    g_ImportOptions.extended = previous;
+    return root ? ms : -1.0;
+}
+
+double TimeAssimpLoad(const std::string& path)
+{
+    const CLOCK::time_point start = CLOCK::now();
+    const aiScene* scene = aiImportFile(path.c_str(), 0);
+    const double ms = std::chrono::duration<double, std::milli>(CLOCK::now() - start).count();
+    if (!scene)
+    {
+        return -1.0;
+    }
+    aiReleaseImport(scene);
+    return ms;
+}
+
+DOCUMENT_TIMES TimeDocument(const std::string& path, int rounds)
+{
+    DOCUMENT_TIMES times;
+    int triangles = 0;
+    // Warm-up: the extended load first, so that it is the one that decodes the document's images.
+    times.firstExtendedMs = TimeEngineLoad(path, true, &times.triangles);
+    if (times.firstExtendedMs < 0.0)
+    {
+        times.triangles = -1;
+    }
+    times.defaultLoads = TimeEngineLoad(path, false, &triangles) >= 0.0;
+    times.assimpLoads = TimeAssimpLoad(path) >= 0.0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (int step = 0; step < 3; ++step)
+        {
+            switch ((round + step) % 3)
+            {
+            case 0:
+                if (times.defaultLoads)
+                {
+                    times.defaultMs.push_back(TimeEngineLoad(path, false, &triangles));
+                }
+                break;
+            case 1:
+                if (times.triangles >= 0)
+                {
+                    times.extendedMs.push_back(TimeEngineLoad(path, true, &triangles));
+                    times.extendedParts.push_back(g_ImportContext.timing);
+                }
+                break;
+            default:
+                if (times.assimpLoads)
+                {
+                    times.assimpMs.push_back(TimeAssimpLoad(path));
+                }
+                break;
+            }
+        }
+    }
+    return times;
+}
+
+// Every .dae document below directory (any letter case), sorted by path.
+std::vector<std::filesystem::path> DocumentsUnder(const std::filesystem::path& directory)
+{
+    std::vector<std::filesystem::path> documents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+    {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (entry.is_regular_file() && extension == ".dae")
+        {
+            documents.push_back(entry.path());
+        }
+    }
+    std::sort(documents.begin(), documents.end());
+    return documents;
+}
+
+std::string Cell(double ms, bool loads)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f", ms);
+    return loads ? text : "refused";
+}
+
+std::string RatioCell(double ms, double assimpMs, bool loads, bool assimpLoads)
+{
+    if (!loads || !assimpLoads || assimpMs <= 0.0)
+    {
+        return "-";
+    }
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f", ms / assimpMs);
+    return text;
+}
+
+int TimeDocuments(const std::filesystem::path& directory, int rounds)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error))
+    {
+        fprintf(stderr, "import_vs_assimp_bench: %s is not a directory\n", directory.c_str());
+        return 2;
+    }
+    const std::vector<std::filesystem::path> documents = DocumentsUnder(directory);
+    EnsureGlWindow();
+    std::vector<DOCUMENT_TIMES> results;
+    for (const std::filesystem::path& document : documents)
+    {
+        results.push_back(TimeDocument(document.string(), rounds));
+    }
+    printf("document reader: %s; %d rounds per document, medians in milliseconds; images decoded in the warm-up "
+           "round\n\n",
+           TARN_READER_LABEL, rounds);
+    printf("| document | KB | triangles (extended) | default | extended | Assimp | default/Assimp | extended/Assimp "
+           "| extended, first load |\n");
+    printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    double logSum = 0.0;
+    int ratios = 0;
+    double worst = 0.0;
+    std::string worstName;
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const DOCUMENT_TIMES& times = results[i];
+        const std::string name = documents[i].lexically_relative(directory).string();
+        const bool extendedLoads = times.triangles >= 0;
+        const double defaultMs = Median(times.defaultMs);
+        const double extendedMs = Median(times.extendedMs);
+        const double assimpMs = Median(times.assimpMs);
+        printf("| %s | %.0f | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
+               double(std::filesystem::file_size(documents[i])) / 1024.0,
+               extendedLoads ? std::to_string(times.triangles).c_str() : "-",
+               Cell(defaultMs, times.defaultLoads).c_str(), Cell(extendedMs, extendedLoads).c_str(),
+               Cell(assimpMs, times.assimpLoads).c_str(),
+               RatioCell(defaultMs, assimpMs, times.defaultLoads, times.assimpLoads).c_str(),
+               RatioCell(extendedMs, assimpMs, extendedLoads, times.assimpLoads).c_str(),
+               Cell(times.firstExtendedMs, extendedLoads).c_str());
+        if (extendedLoads && times.assimpLoads && assimpMs > 0.0)
+        {
+            logSum += std::log(extendedMs / assimpMs);
+            ++ratios;
+            if (extendedMs / assimpMs > worst)
+            {
+                worst = extendedMs / assimpMs;
+                worstName = name;
+            }
+        }
+    }
+    if (ratios > 0)
+    {
+        printf("\nextended/Assimp over the %d documents both load: geometric mean %.2f, highest %.2f (%s)\n", ratios,
+               std::exp(logSum / ratios), worst, worstName.c_str());
+    }
+    printf("\nextended import, median milliseconds of each step:\n\n");
+    printf("| document | read | parse | build | upload |\n|---|---:|---:|---:|---:|\n");
+    for (size_t i = 0; i < documents.size(); ++i)
+    {
+        const DOCUMENT_TIMES& times = results[i];
+        if (times.extendedParts.empty())
+        {
+            continue;
+        }
+        std::vector<double> read, parse, build, upload;
+        for (const IMPORT_TIMING& part : times.extendedParts)
+        {
+            read.push_back(part.readMs);
+            parse.push_back(part.parseMs);
+            build.push_back(part.buildMs);
+            upload.push_back(part.uploadMs);
+        }
+        printf("| %s | %.3f | %.3f | %.3f | %.3f |\n", documents[i].lexically_relative(directory).c_str(), Median(read),
+               Median(parse), Median(build), Median(upload));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // --documents DIR [--rounds N]: the engine's two imports beside Assimp's on every document under DIR.
+    if (argc >= 3 && std::string(argv[1]) == "--documents")
+    {
+        int rounds = 15;
+        if (argc == 5 && std::string(argv[3]) == "--rounds")
+        {
+            rounds = std::max(1, atoi(argv[4]));
+        }
+        else if (argc != 3)
+        {
+            fprintf(stderr, "usage: import_vs_assimp_bench --documents DIR [--rounds N]\n");
+            return 2;
+        }
+        return TimeDocuments(std::filesystem::absolute(argv[2]), rounds);
+    }
     // --write-generated PATH: only copies the generated document to PATH, for measuring one load of it with
     // `tarn-info --time` (where the load's time goes, and its memory).
     if (argc == 3 && std::string(argv[1]) == "--write-generated")

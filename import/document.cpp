@@ -300,6 +300,56 @@ static ELEMENT ChooseVisualScene()
     return chosen;
 }
 
+// Fills the context's library fields: for each library, the first element of its name below root, breadth-first
+// (as DescendantElement finds it), all in one walk of the document instead of one walk per library that is
+// missing.
+static void FindLibraries(ELEMENT root, IMPORT_CONTEXT* context)
+{
+    struct LIBRARY
+    {
+        const char* name; // after "library_"
+        ELEMENT* field;
+    };
+    const LIBRARY libraries[] = {
+        {"visual_scenes", &context->libraryVisualScenes},
+        {"geometries", &context->libraryGeometries},
+        {"effects", &context->libraryEffects},
+        {"materials", &context->libraryMaterials},
+        {"images", &context->libraryImages},
+        {"controllers", &context->libraryControllers},
+        {"animations", &context->libraryAnimations},
+        {"lights", &context->libraryLights},
+        {"cameras", &context->libraryCameras},
+    };
+    constexpr size_t kLibraries = sizeof(libraries) / sizeof(libraries[0]);
+    for (const LIBRARY& library : libraries)
+    {
+        *library.field = nullptr;
+    }
+    constexpr std::string_view kPrefix = "library_";
+    size_t missing = kLibraries;
+    std::vector<ELEMENT> queue = {root};
+    for (size_t head = 0; head < queue.size() && missing > 0; ++head)
+    {
+        for (ELEMENT child = FirstChildElement(queue[head]); child && missing > 0; child = NextSiblingElement(child))
+        {
+            const std::string_view name = ElementName(child);
+            if (name.size() > kPrefix.size() && name.compare(0, kPrefix.size(), kPrefix) == 0)
+            {
+                for (const LIBRARY& library : libraries)
+                {
+                    if (!*library.field && name.substr(kPrefix.size()) == library.name)
+                    {
+                        *library.field = child;
+                        --missing;
+                    }
+                }
+            }
+            queue.push_back(child);
+        }
+    }
+}
+
 bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
@@ -347,10 +397,7 @@ bool OpenDocument(const std::string& path)
         context.upAxisX = false;
     }
 
-    context.libraryVisualScenes = DescendantElement(root, "library_visual_scenes");
-    context.libraryGeometries = DescendantElement(root, "library_geometries");
-    context.libraryEffects = DescendantElement(root, "library_effects");
-    context.libraryMaterials = DescendantElement(root, "library_materials");
+    FindLibraries(root, &context);
     // The extended import also opens documents without geometry, effects or materials (lights or cameras only).
     const bool librariesPresent = context.libraryGeometries && context.libraryEffects && context.libraryMaterials;
     if (!context.libraryVisualScenes || (!librariesPresent && !g_ImportOptions.extended))
@@ -358,11 +405,6 @@ bool OpenDocument(const std::string& path)
         context.lastFailure = kImportMissingLibrary;
         return false;
     }
-    context.libraryImages = DescendantElement(root, "library_images");
-    context.libraryControllers = DescendantElement(root, "library_controllers");
-    context.libraryAnimations = DescendantElement(root, "library_animations");
-    context.libraryLights = DescendantElement(root, "library_lights");
-    context.libraryCameras = DescendantElement(root, "library_cameras");
     context.jointNameArray = nullptr;
     context.lastFailure = kImportOk;
     return true;

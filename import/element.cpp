@@ -2,8 +2,10 @@
 // Numbers are read straight from the document's text: no locale, no copy of the text.
 #include "import/element.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +21,29 @@ bool IsSpace(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull; // bit 7 of every byte
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;  // bits 0 to 6 of every byte
+
+uint64_t EveryByte(uint8_t value)
+{
+    return 0x0101010101010101ull * value;
+}
+
+// Bit 7 of each byte of word set where that byte is white space (as IsSpace), every other bit clear. Sums of the
+// low seven bits never carry into the next byte, so every lane is tested on its own.
+uint64_t SpaceBytes(uint64_t word)
+{
+    const uint64_t low = word & kLowBits;
+    const uint64_t ascii = ~word & kHighBits;
+    // A byte equal to the blank: its difference with 0x20 has no bit set.
+    const uint64_t difference = word ^ EveryByte(' ');
+    const uint64_t blank = ~(((difference & kLowBits) + kLowBits) | difference) & kHighBits;
+    // A byte from tab (9) to carriage return (13): at least 9 and not at least 14.
+    const uint64_t atLeastTab = (low + EveryByte(0x80 - '\t')) & kHighBits;
+    const uint64_t beyondReturn = (low + EveryByte(0x80 - '\r' - 1)) & kHighBits;
+    return blank | (atLeastTab & ~beyondReturn & ascii);
 }
 
 size_t SkipSpaceFrom(std::string_view text, size_t at)
@@ -46,6 +71,12 @@ bool ScanInteger(std::string_view text, size_t* pos, long long& value)
         return false;
     }
     long long magnitude = 0;
+    // Eighteen digits stay below 10^18, within range: only longer numbers need the saturating steps.
+    const size_t unchecked = std::min(text.size(), at + 18);
+    for (; at < unchecked && IsDigit(text[at]); ++at)
+    {
+        magnitude = magnitude * 10 + (text[at] - '0');
+    }
     for (; at < text.size() && IsDigit(text[at]); ++at)
     {
         int digit = text[at] - '0';
@@ -116,8 +147,8 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     {
         return false;
     }
-    const float magnitude = exponent >= 0 ? float(digits) * kPowersOfTen[exponent]
-                                          : float(digits) / kPowersOfTen[-exponent];
+    const float magnitude =
+        exponent >= 0 ? float(digits) * kPowersOfTen[exponent] : float(digits) / kPowersOfTen[-exponent];
     value = negative ? -magnitude : magnitude;
     *stop = p;
     return true;
@@ -287,6 +318,28 @@ bool NUMBER_STREAM::ReadInteger(long long& value)
 
 bool NUMBER_STREAM::ReadInt(int& value)
 {
+    if (failed)
+    {
+        return false;
+    }
+    // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
+    // clamping. Anything else takes the general reading.
+    SkipSpace();
+    const char* const start = text.data() + cursor;
+    const char* const end = text.data() + text.size();
+    const char* const limit = end - start > 9 ? start + 9 : end;
+    const char* p = start;
+    unsigned digits = 0;
+    for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
+    {
+        digits = digits * 10 + digit;
+    }
+    if (p != start && (p == end || !IsDigit(*p)))
+    {
+        value = static_cast<int>(digits);
+        cursor += static_cast<size_t>(p - start);
+        return true;
+    }
     long long read = 0;
     if (!ReadInteger(read))
     {
@@ -327,13 +380,34 @@ size_t NUMBER_STREAM::CountTokens() const
     {
         return 0;
     }
+    // A token starts at every byte that is not white space and follows white space (or the start). Eight bytes
+    // are classified at once; the count bounds allocations before every large list is read, so it is on the
+    // import's hot path.
+    const char* p = text.data() + cursor;
+    const char* const end = text.data() + text.size();
     size_t tokens = 0;
-    bool inToken = false;
-    for (size_t i = cursor; i < text.size(); ++i)
+    uint64_t previousSpace = kHighBits; // bit 7 set: the byte before the first one counts as white space
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; end - p >= 8; p += 8)
     {
-        const bool space = IsSpace(text[i]);
-        tokens += !space && !inToken;
-        inToken = !space;
+        uint64_t word;
+        std::memcpy(&word, p, sizeof(word));
+        const uint64_t space = SpaceBytes(word);
+        // Each byte's neighbour on the left is the byte one lane lower; the first lane takes the last word's.
+        const uint64_t spaceBefore = (space << 8) | (previousSpace >> 56);
+        // One bit per token start (bit 0 of its byte); the multiply adds the eight bytes up into the top one.
+        const uint64_t starts = (~space & spaceBefore & kHighBits) >> 7;
+        tokens += static_cast<size_t>((starts * EveryByte(1)) >> 56);
+        previousSpace = space;
+    }
+    previousSpace = (previousSpace >> 56) & 0x80;
+#endif
+    bool spaceBefore = previousSpace != 0;
+    for (; p != end; ++p)
+    {
+        const bool space = IsSpace(*p);
+        tokens += !space && spaceBefore;
+        spaceBefore = space;
     }
     return tokens;
 }

@@ -121,23 +121,33 @@ int MESH_SOURCES::Find(ELEMENT source, FIELD field)
             return static_cast<int>(i);
         }
     }
-    ELEMENT floatArray = ChildElement(source, "float_array");
-    if (!floatArray)
+    if (!ChildElement(source, "float_array"))
     {
         return -1;
     }
     SOURCE_VALUES values;
     values.element = source;
-    NUMBER_STREAM numbers(ElementText(floatArray));
-    const long long claimed = ReadIntAttribute(floatArray, "count");
-    const long long present = static_cast<long long>(numbers.CountTokens());
-    values.numbers.resize(static_cast<size_t>(std::max(0LL, std::min(claimed, present))));
-    size_t read = 0;
-    while (read < values.numbers.size() && numbers.ReadFloat(values.numbers[read]))
+    values.field = field;
+    sources.push_back(std::move(values));
+    return static_cast<int>(sources.size()) - 1;
+}
+
+void MESH_SOURCES::Read(SOURCE_VALUES& values)
+{
+    values.read = true;
+    const ELEMENT source = values.element;
+    ELEMENT floatArray = ChildElement(source, "float_array");
+    const std::string_view text = ElementText(floatArray);
+    NUMBER_STREAM numbers(text);
+    // At most the count the array claims, and never more than its text holds: every number read takes a token of
+    // at least one character and its separator, which also bounds the reservation.
+    const size_t claimed = static_cast<size_t>(std::max(0, ReadIntAttribute(floatArray, "count")));
+    values.numbers.reserve(std::min(claimed, text.size() / 2 + 1));
+    float number = 0.0f;
+    while (values.numbers.size() < claimed && numbers.ReadFloat(number))
     {
-        ++read;
+        values.numbers.push_back(number);
     }
-    values.numbers.resize(read);
 
     ELEMENT accessor = ChildElement(ChildElement(source, "technique_common"), "accessor");
     int stride = ReadIntAttribute(accessor, "stride");
@@ -151,9 +161,9 @@ int MESH_SOURCES::Find(ELEMENT source, FIELD field)
     if (stride <= 0)
     {
         // No accessor to say: the layout the ids imply.
-        stride = field == kPositionField || field == kNormalField     ? 3
-                 : IdNamesMapChannel1(ElementAttribute(source, "id")) ? 3
-                                                                      : 2;
+        stride = values.field == kPositionField || values.field == kNormalField ? 3
+                 : IdNamesMapChannel1(ElementAttribute(source, "id"))           ? 3
+                                                                                : 2;
     }
     values.stride = stride;
     values.first = std::max(0, ReadIntAttribute(accessor, "offset"));
@@ -163,8 +173,6 @@ int MESH_SOURCES::Find(ELEMENT source, FIELD field)
     {
         values.entries = std::min<long long>(values.entries, std::max(0, ReadIntAttribute(accessor, "count")));
     }
-    sources.push_back(std::move(values));
-    return static_cast<int>(sources.size()) - 1;
 }
 
 bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out)
@@ -176,8 +184,12 @@ bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, flo
     const size_t at = static_cast<size_t>(source.first + index * source.stride);
     const size_t n = std::min<size_t>(static_cast<size_t>(std::min(components, source.stride)),
                                       source.numbers.size() > at ? source.numbers.size() - at : 0);
-    std::copy(source.numbers.begin() + static_cast<std::ptrdiff_t>(at),
-              source.numbers.begin() + static_cast<std::ptrdiff_t>(at + n), out);
+    // Two to four numbers: a plain loop, not a call to the library's copy.
+    const float* from = source.numbers.data() + at;
+    for (size_t k = 0; k < n; ++k)
+    {
+        out[k] = from[k];
+    }
     return true;
 }
 

@@ -32,6 +32,8 @@ bool IdNamesMapChannel1(std::string_view id);
 struct SOURCE_VALUES
 {
     ELEMENT element = nullptr;
+    FIELD field = kNoField; // the field it was first found for, which decides a missing stride
+    bool read = false;      // numbers, stride, first and entries are filled
     std::vector<float> numbers;
     int stride = 3;                // numbers per entry
     int first = 0;                 // numbers before the first entry
@@ -39,17 +41,29 @@ struct SOURCE_VALUES
     std::vector<float> normalSums; // smooth normals: area-weighted face normals summed per entry, 3 per entry
 };
 
-// Reads each source once per mesh.
+// Reads each source once per mesh, and only when its values are asked for: a mesh whose fields the reading by id
+// already filled never reads them a second time.
 class MESH_SOURCES
 {
 public:
-    // Index of the source element's values, read on first use; -1 for an element that holds no float_array. The
-    // field decides the stride of a source whose accessor gives none.
+    // Index of the source element's values; -1 for an element that holds no float_array. The field decides the
+    // stride of a source whose accessor gives none.
     int Find(ELEMENT source, FIELD field);
 
-    SOURCE_VALUES& operator[](int index) { return sources[static_cast<size_t>(index)]; }
+    // The values of a source Find returned, read on first use.
+    SOURCE_VALUES& operator[](int index)
+    {
+        SOURCE_VALUES& values = sources[static_cast<size_t>(index)];
+        if (!values.read)
+        {
+            Read(values);
+        }
+        return values;
+    }
 
 private:
+    void Read(SOURCE_VALUES& values);
+
     std::vector<SOURCE_VALUES> sources;
 };
 

@@ -244,13 +244,76 @@ TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
         ASSERT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
     }
     // The quick path's edges, exactly.
-    for (const char* text : {"16777216", "16777217", "16777215e10", "1e-10", "1e11", "9999999e-10", "0.000000001",
-                             "-0", "-0.0e5", "123456789012", "3.4028235e38", "1e-45", "1e39"})
+    for (const char* text : {"16777216", "16777217", "16777215e10", "1e-10", "1e11", "9999999e-10", "0.000000001", "-0",
+                             "-0.0e5", "123456789012", "3.4028235e38", "1e-45", "1e39"})
     {
         const float expected = std::strtof(text, nullptr);
         NUMBER_STREAM numbers(text);
         float read = 0.0f;
         ASSERT_TRUE(numbers.ReadFloat(read)) << text;
         EXPECT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+    }
+}
+
+// The token count classifies eight bytes at a time: random texts of every white-space byte, the bytes that differ
+// from one only in their top bit (0x89 to 0x8D, 0xA0) and printable ones, at every length and start around the
+// eight-byte steps, count exactly as a byte-by-byte walk does.
+TEST(ImportElement, TokenCountMatchesAByteByByteCount)
+{
+    const char alphabet[] = {' ', '\t',   '\n',   '\v',   '\f',   '\r',   '1',    '-', 'e',
+                             '.', '\x89', '\x8d', '\xa0', '\x08', '\x0e', '\x1f', '!', '\x00'};
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::mt19937 random(15122026);
+    std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string text(static_cast<size_t>(length(random)), ' ');
+        for (char& c : text)
+        {
+            c = alphabet[pick(random)];
+        }
+        size_t expected = 0;
+        for (size_t k = 0; k < text.size(); ++k)
+        {
+            expected += !isSpace(text[k]) && (k == 0 || isSpace(text[k - 1]));
+        }
+        ASSERT_EQ(NUMBER_STREAM(text).CountTokens(), expected) << "text of " << text.size() << " bytes, case " << i;
+    }
+    // After reads the count starts where the stream stands, mid-way through an eight-byte step.
+    NUMBER_STREAM numbers("1 22 333 4444 55555 666666 7777777 88888888 999999999");
+    int value = 0;
+    for (size_t read = 0; read < 9; ++read)
+    {
+        EXPECT_EQ(numbers.CountTokens(), 9 - read);
+        ASSERT_TRUE(numbers.ReadInt(value));
+    }
+    EXPECT_EQ(numbers.CountTokens(), 0u);
+}
+
+// Integers of up to eighteen digits are read without the saturating steps; longer ones saturate at the long long
+// range as before.
+TEST(ImportElement, IntegersSaturateAtTheLongLongRange)
+{
+    const struct
+    {
+        const char* text;
+        long long value;
+    } cases[] = {
+        {"999999999999999999", 999999999999999999LL},
+        {"000000000000000000000042", 42},
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", LLONG_MAX},
+        {"-9223372036854775807", -LLONG_MAX},
+        {"123456789012345678901234567890", LLONG_MAX},
+        {"-1000000000000000000", -1000000000000000000LL},
+        {"+17 ", 17},
+    };
+    for (const auto& c : cases)
+    {
+        NUMBER_STREAM numbers(c.text);
+        long long value = 0;
+        ASSERT_TRUE(numbers.ReadInteger(value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
     }
 }
