@@ -118,8 +118,8 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     {
         return false;
     }
-    const float magnitude =
-        exponent >= 0 ? float(digits) * kPowersOfTen[exponent] : float(digits) / kPowersOfTen[-exponent];
+    const float magnitude = exponent >= 0 ? float(digits) * kPowersOfTen[exponent]
+                                          : float(digits) / kPowersOfTen[-exponent];
     value = negative ? -magnitude : magnitude;
     *stop = p;
     return true;
