@@ -1,6 +1,7 @@
 // Decoding time of a 1024 x 1024 image in each format the engine reads, through LoadImage as texture requests
-// do (file open, decode, conversion to 32-bit red-green-blue-alpha). The files are written once by the test
-// fixture makers into a scratch directory.
+// do (file open, decode, conversion to 32-bit red-green-blue-alpha), and of the TGA variants the extended reading
+// adds (24-bit, run-length encoded, colour-mapped, and 32-bit turned top row first). The files are written once by the
+// test fixture makers into a scratch directory.
 //
 // The PNG rows put the engine's decode beside libpng's own floor for the same file: a bare read of the rows with
 // no transformation (libpng_only_*). Besides the fixture's file (random noise, which no filter or deflate can
@@ -81,18 +82,38 @@ void WriteFiles()
     fixtures::TGA_FIXTURE tga;
     tga.width = tga.height = kSide;
     fixtures::WriteFile("big.tga", fixtures::MakeTga(tga, &noise));
+    // The variants only the extended reading takes, the way exporters write them (about a third of the pixels
+    // repeat their left neighbour, so the run-length file holds both kinds of packets).
+    const struct
+    {
+        const char* path;
+        int imageType;
+        int pixelDepth;
+        int mapLength;
+    } exporterTgas[] = {
+        {"big24.tga", 2, 24, 0}, {"big32.tga", 2, 32, 0}, {"big_rle24.tga", 10, 24, 0}, {"big_mapped.tga", 1, 8, 256}};
+    for (const auto& kind : exporterTgas)
+    {
+        fixtures::TGA_FIXTURE f;
+        f.width = f.height = kSide;
+        f.imageType = kind.imageType;
+        f.pixelDepth = kind.pixelDepth;
+        f.colourMapType = kind.mapLength > 0 ? 1 : 0;
+        f.mapLength = kind.mapLength;
+        fixtures::WriteFile(kind.path, fixtures::MakeExporterTga(f, &noise));
+    }
     fixtures::BMP_FIXTURE bmp;
     bmp.width = bmp.height = kSide;
     fixtures::WriteFile("big.bmp", fixtures::MakeBmp(bmp, &noise));
 }
 
-void Decode(benchmark::State& state, const char* path)
+void Decode(benchmark::State& state, const char* path, IMAGE_DECODE decode = kImageDecodeEngine)
 {
     WriteFiles();
     IMAGE image;
     for (auto _ : state)
     {
-        LoadImage(&image, path);
+        LoadImage(&image, path, decode);
         benchmark::DoNotOptimize(image.pixels);
     }
     if (image.width != kSide)
@@ -161,6 +182,11 @@ BENCHMARK_CAPTURE(LibpngOnly, png_rgba_unfiltered, "unfiltered.png")->Unit(bench
 BENCHMARK_CAPTURE(Decode, png_rgba_smooth, "smooth.png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LibpngOnly, png_rgba_smooth, "smooth.png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, tga_32bit, "big.tga")->Unit(benchmark::kMillisecond);
+// The extended reading: the same 32-bit file (rows turned top row first), and what exporters write.
+BENCHMARK_CAPTURE(Decode, tga_32bit_extended, "big32.tga", kImageDecodeExtended)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, tga_24bit_extended, "big24.tga", kImageDecodeExtended)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, tga_rle24_extended, "big_rle24.tga", kImageDecodeExtended)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, tga_mapped8_extended, "big_mapped.tga", kImageDecodeExtended)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, bmp_24bit, "big.bmp")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

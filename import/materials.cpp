@@ -1,10 +1,12 @@
 // Materials, effects and textures import (see materials.h).
 #include "import/materials.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "import/element.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "render/texture.h"
 #include "scene/model.h"
 
@@ -103,9 +105,62 @@ std::string_view ImageFile(std::string_view imageName)
     return {};
 }
 
-TEXTURE* RequestMaterialTexture(const std::string& name)
+// The extension of a file name in capitals ("TGA"), to name the format in a report; empty without one.
+std::string FormatName(std::string_view name)
 {
-    return RequestTexture(std::string(WithoutPrefix(name, "./")).c_str(), g_ImportContext.baseDirectory.c_str());
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    {
+        return std::string();
+    }
+    std::string format(name.substr(dot + 1));
+    for (char& c : format)
+    {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return format;
+}
+
+// Plain words for why a texture's image stayed empty.
+std::string ImageProblem(const TEXTURE* texture)
+{
+    const std::string format = FormatName(texture->fullPath);
+    switch (texture->loadResult)
+    {
+    case kImageMissingFile:
+        return "missing file";
+    case kImageNoDecoder:
+        return "no image decoder for its extension";
+    case kImageUnsupportedVariant:
+        return "unsupported " + format + " variant";
+    default:
+        return texture->decode == kImageDecodeExtended && format == "TGA"
+                   ? "broken TGA file"
+                   : "broken " + format + " file, or a variant its decoder does not read";
+    }
+}
+
+// Requests the texture. A texture whose file gave no pixels is reported (when report is set), and in the
+// extended import left out of the material, which then draws with its own colours, as if untextured, instead of
+// sampling an empty texture.
+TEXTURE* RequestMaterialTexture(const std::string& name, std::string_view materialId, bool report)
+{
+    const IMAGE_DECODE decode = g_ImportOptions.extended ? kImageDecodeExtended : kImageDecodeEngine;
+    const std::string file(WithoutPrefix(name, "./"));
+    TEXTURE* texture = RequestTexture(file.c_str(), g_ImportContext.baseDirectory.c_str(), decode);
+    if (texture->image->pixels != nullptr)
+    {
+        return texture;
+    }
+    const std::string what = "texture \"" + file + "\" of material \"" + std::string(materialId) + "\"";
+    if (report)
+    {
+        ReportSkipped(what,
+                      ImageProblem(texture) + (g_ImportOptions.extended ? ": the material is drawn untextured"
+                                                                        : ": samples as an empty texture (black)"));
+    }
+    return g_ImportOptions.extended ? nullptr : texture;
 }
 
 } // namespace
@@ -122,7 +177,11 @@ void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
 
     std::string name0 = FindMaterialTexture(instance, symbol, 0);
     std::string name1 = FindMaterialTexture(instance, symbol, 1);
-    material->textureCount = (name0.empty() ? 0 : 1) + (name1.empty() ? 0 : 1);
+    const std::string_view materialId = MaterialTarget(instance, symbol);
+    TEXTURE* first = name0.empty() ? nullptr : RequestMaterialTexture(name0, materialId, true);
+    // Both lookups may find the same image; a problem with it is reported once.
+    TEXTURE* second = name1.empty() ? nullptr : RequestMaterialTexture(name1, materialId, name1 != name0);
+    material->textureCount = (first ? 1 : 0) + (second ? 1 : 0);
     if (material->textureCount > 0)
     {
         material->textures = new TEXTURE*[material->textureCount];
@@ -130,16 +189,15 @@ void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
     // The textures fill the array from its start: when only the second lookup finds a file, it is the
     // material's one texture.
     int slot = 0;
-    if (!name0.empty())
+    if (first)
     {
-        TEXTURE* texture = RequestMaterialTexture(name0);
-        material->textures[slot++] = texture;
-        ScanTransparency(texture);
-        material->hasAlpha = texture->hasTransparency;
+        material->textures[slot++] = first;
+        ScanTransparency(first);
+        material->hasAlpha = first->hasTransparency;
     }
-    if (!name1.empty())
+    if (second)
     {
-        material->textures[slot++] = RequestMaterialTexture(name1);
+        material->textures[slot++] = second;
         // A second texture always marks the material as see-through (it goes to the transparent pass).
         material->hasAlpha = true;
     }

@@ -54,7 +54,21 @@ uint8_t* AllocatePixels(int32_t width, int32_t height)
     return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
 }
 
-void LoadImage(IMAGE* image, const char* path)
+namespace
+{
+bool FileOpens(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+    {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+} // namespace
+
+IMAGE_RESULT LoadImage(IMAGE* image, const char* path, IMAGE_DECODE decode)
 {
     ClearImage(image);
     // The extension is the file name's: from its last '.', never one of a directory name or of "./".
@@ -69,7 +83,7 @@ void LoadImage(IMAGE* image, const char* path)
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr || std::strlen(dot) > kMaxExtensionLength)
     {
-        return;
+        return FileOpens(path) ? kImageNoDecoder : kImageMissingFile;
     }
     char ext[kMaxExtensionLength + 1];
     size_t i = 0;
@@ -79,6 +93,7 @@ void LoadImage(IMAGE* image, const char* path)
     }
     ext[i] = '\0';
 
+    IMAGE_RESULT result = kImageBroken;
     if (std::strcmp(ext, ".png") == 0)
     {
         if (HasPngSignature(path))
@@ -88,16 +103,23 @@ void LoadImage(IMAGE* image, const char* path)
     }
     else if (std::strcmp(ext, ".tga") == 0)
     {
-        DecodeTga(image, path);
+        result = DecodeTga(image, path, decode);
     }
     else if (std::strcmp(ext, ".bmp") == 0)
     {
         DecodeBmp(image, path);
+    }
+    else
+    {
+        result = kImageNoDecoder;
     }
     // An image is its pixels: a size a decoder read from a header without reading the pixels would only make
     // the texture reserve storage (up to 1 GiB) for nothing.
     if (image->pixels == nullptr)
     {
         ClearImage(image);
+        // The PNG and BMP readers do not tell a missing file from a broken one; the file itself does.
+        return result == kImageBroken && !FileOpens(path) ? kImageMissingFile : result;
     }
+    return kImageDecoded;
 }

@@ -23,10 +23,29 @@ struct IMAGE
     IMAGE& operator=(const IMAGE&) = delete;
 };
 
+// How far the decoders go. The engine's own reading is the default. The extended reading, which the extended
+// import asks for, also takes the TGA variants common exporters write (15/16/24-bit true colour, run-length
+// encoded, colour-mapped) and stores TGA rows top row first whatever the file's origin, as PNG and BMP rows are.
+enum IMAGE_DECODE : int32_t
+{
+    kImageDecodeEngine = 0,
+    kImageDecodeExtended = 1,
+};
+
+// What LoadImage made of a file, for tools that tell a user why a texture stayed empty.
+enum IMAGE_RESULT : int32_t
+{
+    kImageDecoded = 0,
+    kImageMissingFile,        // the file cannot be opened
+    kImageNoDecoder,          // the file name's extension names no decoder
+    kImageUnsupportedVariant, // the decoder knows the file's kind but does not read it
+    kImageBroken,             // a header or pixel data that makes no sense, or data cut short
+};
+
 // Frees the image's pixels and clears it, then decodes the file at path into it by the extension that starts
 // at the last '.' of the file name (".png", ".tga" or ".bmp", in any letter case). Any failure, whatever the
-// decoder, leaves the image empty: no pixels, width and height 0. Nothing is reported.
-void LoadImage(IMAGE* image, const char* path);
+// decoder, leaves the image empty: no pixels, width and height 0. Nothing is printed; the result says why.
+IMAGE_RESULT LoadImage(IMAGE* image, const char* path, IMAGE_DECODE decode = kImageDecodeEngine);
 
 // Frees the pixels and sets every field to 0.
 void ClearImage(IMAGE* image);

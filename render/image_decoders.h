@@ -11,7 +11,8 @@
 // alpha, width x height x 4 bytes) or without pixels (LoadImage then clears whatever size it set). They never
 // read or write outside their own buffers, whatever the file holds, and close every file they open.
 void DecodePng(IMAGE* image, const char* path);
-void DecodeTga(IMAGE* image, const char* path);
+// The TGA reader also says why it left the image empty; decode picks the engine's own reading or the extended one.
+IMAGE_RESULT DecodeTga(IMAGE* image, const char* path, IMAGE_DECODE decode);
 void DecodeBmp(IMAGE* image, const char* path);
 
 // True when path names a file whose first 8 bytes are the PNG signature.

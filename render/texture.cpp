@@ -43,7 +43,7 @@ void BindOnUnit(GLuint name, int unit)
 }
 } // namespace
 
-TEXTURE* RequestTexture(const char* name, const char* directory)
+TEXTURE* RequestTexture(const char* name, const char* directory, IMAGE_DECODE decode)
 {
     std::string path;
     if (directory == nullptr)
@@ -58,7 +58,7 @@ TEXTURE* RequestTexture(const char* name, const char* directory)
 
     for (TEXTURE* texture = g_TextureCache.first; texture != nullptr; texture = texture->next)
     {
-        if (path == texture->fullPath)
+        if (path == texture->fullPath && texture->decode == decode)
         {
             ++texture->refCount;
             return texture;
@@ -68,7 +68,8 @@ TEXTURE* RequestTexture(const char* name, const char* directory)
     TEXTURE* texture = new TEXTURE;
     texture->image = new IMAGE;
     AppendToList(&g_TextureCache, texture);
-    LoadImage(texture->image, path.c_str());
+    texture->decode = decode;
+    texture->loadResult = LoadImage(texture->image, path.c_str(), decode);
     const IMAGE* image = texture->image;
     CreateTexture(&texture->glSlot, image->width, image->height, image->pixels, image->pixelFormat, kTextureLinear,
                   kTextureLinear, kTextureRepeat, kTextureRepeat);

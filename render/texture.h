@@ -12,15 +12,17 @@
 // its GL texture and its decoded pixels, until the process ends.
 struct TEXTURE
 {
-    char* name = nullptr;         // the file name as requested (owned copy)
-    char* directory = nullptr;    // the directory the request was relative to (owned copy), or null
-    char* fullPath = nullptr;     // the composed path (owned copy); the cache key, compared case-sensitively
-    int32_t refCount = 0;         // number of requests that returned this texture
-    TEXTURE* next = nullptr;      // next texture of the cache
-    IMAGE* image = nullptr;       // owned; empty when the file could not be decoded
-    int32_t glSlot = -1;          // index in g_GlObjectTable; -1 while no GL texture exists
-    bool hasTransparency = false; // some pixel has alpha below 255 (set by ScanTransparency)
+    char* name = nullptr;             // the file name as requested (owned copy)
+    char* directory = nullptr;        // the directory the request was relative to (owned copy), or null
+    char* fullPath = nullptr;         // the composed path (owned copy); the cache key, compared case-sensitively
+    int32_t refCount = 0;             // number of requests that returned this texture
+    TEXTURE* next = nullptr;          // next texture of the cache
+    IMAGE* image = nullptr;           // owned; empty when the file could not be decoded
+    int32_t glSlot = -1;              // index in g_GlObjectTable; -1 while no GL texture exists
+    bool hasTransparency = false;     // some pixel has alpha below 255 (set by ScanTransparency)
     bool transparencyScanned = false; // ScanTransparency has looked at the image (which never changes after load)
+    IMAGE_DECODE decode = kImageDecodeEngine; // how the file was read; part of the cache key with fullPath
+    IMAGE_RESULT loadResult = kImageDecoded;  // what LoadImage made of the file (why the image is empty)
 };
 
 // Every texture ever requested, in request order. Written only by RequestTexture; main thread only.
@@ -39,7 +41,9 @@ constexpr int kTextureMirroredRepeat = 2;
 // The texture of directory + name (a leading "./" of name dropped; name alone when directory is null): the
 // cached one with one more reference, or a new one decoded from the file, with linear filtering and repeat
 // wrapping. A file that cannot be decoded still gives a texture, with an empty image and no pixels in GL.
-TEXTURE* RequestTexture(const char* name, const char* directory);
+// decode chooses the image reading; a file read both ways is two cache entries, so that one reading never
+// hands out the other's pixels (or lack of them).
+TEXTURE* RequestTexture(const char* name, const char* directory, IMAGE_DECODE decode = kImageDecodeEngine);
 
 // Creates a GL texture in a new table slot (written to *glSlot), binds it on unit 0, sets its filters and
 // wraps, and uploads width x height pixels when both are positive (null pixels give storage without contents).

@@ -363,3 +363,72 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, TexturedDocument,
                                                          "tests/data/../data/exporters/textured_plane.dae"}),
                          [](const ::testing::TestParamInfo<TEXTURED_CASE>& info)
                          { return std::string(info.param.name); });
+
+// TGA files as exporters write them (tests/data/exporters/textured_tga.dae): a 24-bit file stored bottom row
+// first, a run-length encoded one stored top row first, and one that does not exist. The extended import shows
+// both images the right way up, the four quarters in the image's four colours, and draws the square whose image
+// is missing with the material's own colour (white under a white ambient) instead of black. The default import
+// reads none of them: all three squares sample an empty texture and stay black.
+TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
+{
+    struct QUARTER
+    {
+        float x, y;
+        RGB colour;
+    };
+    const QUARTER quarters[] = {{-0.5f, 0.5f, {220, 30, 30}},
+                                {0.5f, 0.5f, {30, 200, 40}},
+                                {-0.5f, -0.5f, {40, 60, 220}},
+                                {0.5f, -0.5f, {240, 240, 240}}};
+    const float squareCentres[] = {-2.2f, 0.0f, 2.2f};
+    const char* squareNames[] = {"24-bit", "run-length", "missing"};
+    const RGB white = {255, 255, 255};
+    const RGB black = {0, 0, 0};
+    for (bool extended : {true, false})
+    {
+        SCOPED_TRACE(extended ? "extended import" : "default import");
+        SCENE drawn;
+        drawn.ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // the textures as they are
+        g_Scene = &drawn;
+        g_ImportOptions.extended = extended;
+        MODEL3D* loaded = drawn.AddModel(&drawn.models);
+        ASSERT_TRUE(LoadModelFileFrom(loaded, kExporters + "textured_tga.dae")) << ImportFailureReason();
+        const IMPORT_REPORT report = g_ImportReport;
+        camera = drawn.AddCamera();
+        PlaceCamera(camera, 0.0f, 6.0f);
+        AddPointLight(&drawn, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f);
+        const FRAME frame = TickRenderAndReadBack(&drawn);
+        SaveArtifact(frame, std::string("exporter_textured_tga_") + (extended ? "extended" : "default") + ".png");
+
+        for (int square = 0; square < 3; ++square)
+        {
+            for (const QUARTER& quarter : quarters)
+            {
+                const PIXEL at = Project({squareCentres[square] + quarter.x, quarter.y, 0.0f});
+                const RGB expected = !extended ? black : square == 2 ? white : quarter.colour;
+                EXPECT_LT(Difference(frame.At(at.x, at.y), expected), 40.0f)
+                    << squareNames[square] << " square, quarter at " << quarter.x << ", " << quarter.y;
+            }
+        }
+        // The missing file is named among what the import left out, with its reason; in the default import the
+        // two TGA files are too, as variants the engine's own reader does not take.
+        std::vector<std::string> skipped;
+        for (const IMPORT_SKIP& skip : report.skipped)
+        {
+            skipped.push_back(skip.what + ": " + skip.reason);
+        }
+        const std::string missing = "texture \"textured_tga_missing.tga\" of material \"missing-material\": missing "
+                                    "file";
+        const std::string unsupported = "texture \"textured_tga_24bit.tga\" of material \"uncompressed-material\": "
+                                        "unsupported TGA variant";
+        auto listed = [&](const std::string& start)
+        {
+            return std::any_of(skipped.begin(), skipped.end(),
+                               [&](const std::string& s) { return s.compare(0, start.size(), start) == 0; });
+        };
+        EXPECT_TRUE(listed(missing)) << ::testing::PrintToString(skipped);
+        EXPECT_EQ(listed(unsupported), !extended) << ::testing::PrintToString(skipped);
+        EXPECT_EQ(skipped.size(), extended ? 1u : 3u) << ::testing::PrintToString(skipped);
+        g_Scene = &scene;
+    }
+}

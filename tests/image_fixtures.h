@@ -286,11 +286,17 @@ struct TGA_FIXTURE
 {
     int width = 4;
     int height = 3;
-    int imageType = 2; // 2 true colour, 3 grey
+    int imageType = 2; // 1 colour-mapped, 2 true colour, 3 grey; 9, 10, 11 the same run-length encoded
     int pixelDepth = 32;
     int idLength = 0;
     int colourMapType = 0;
     uint32_t seed = 7;
+    // Read by MakeExporterTga only:
+    bool topOrigin = false;   // descriptor bit 5: rows stored top row first
+    bool rightToLeft = false; // descriptor bit 4: each row stored right to left
+    int mapFirstEntry = 0;    // colour map written after the image ID when colourMapType is 1
+    int mapLength = 0;
+    int mapEntryBits = 24;
 };
 
 constexpr size_t kTgaWidthField = 12;
@@ -333,6 +339,163 @@ inline std::vector<uint8_t> MakeTga(const TGA_FIXTURE& f, EXPECTED_IMAGE* expect
         else if (bytesPerPixel == 1)
         {
             expected->rgba.insert(expected->rgba.end(), {px[0], px[0], px[0], 255});
+        }
+    }
+    return file;
+}
+
+// The red, green, blue, alpha of one stored colour of 15/16 (5-5-5 word, opaque), 24 (blue, green, red) or 32
+// bits (blue, green, red, alpha).
+inline std::vector<uint8_t> TgaColour(const uint8_t* stored, int bits)
+{
+    if (bits == 15 || bits == 16)
+    {
+        const int word = stored[0] | (stored[1] << 8);
+        auto widen = [](int five) { return static_cast<uint8_t>(five * 255 / 31 + (five * 255 % 31 > 15 ? 1 : 0)); };
+        return {widen((word >> 10) & 31), widen((word >> 5) & 31), widen(word & 31), 255};
+    }
+    return {stored[2], stored[1], stored[0], static_cast<uint8_t>(bits == 32 ? stored[3] : 255)};
+}
+
+// Greedy run-length packets over the whole pixel stream (so they run across rows): repeats of one stored pixel
+// become run packets, stretches of changing pixels raw packets, at most 128 pixels each.
+inline std::vector<uint8_t> TgaRunLength(const std::vector<std::vector<uint8_t>>& stored)
+{
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while (at < stored.size())
+    {
+        size_t run = 1;
+        while (at + run < stored.size() && run < 128 && stored[at + run] == stored[at])
+        {
+            ++run;
+        }
+        if (run > 1)
+        {
+            out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            out.insert(out.end(), stored[at].begin(), stored[at].end());
+            at += run;
+            continue;
+        }
+        size_t raw = 1;
+        while (at + raw < stored.size() && raw < 128 && stored[at + raw] != stored[at + raw - 1])
+        {
+            ++raw;
+        }
+        out.push_back(static_cast<uint8_t>(raw - 1));
+        for (size_t i = at; i < at + raw; ++i)
+        {
+            out.insert(out.end(), stored[i].begin(), stored[i].end());
+        }
+        at += raw;
+    }
+    return out;
+}
+
+// A TGA file as exporters write them: any image type of 1, 2, 3, 9, 10, 11, 15/16/24/32-bit colours and
+// colour-map entries, 8/16-bit grey (16: grey and alpha), either origin. About a third of the pixels repeat their
+// left neighbour, so run-length files hold both kinds of packets. expected holds the pixels as the extended
+// reading gives them: top row first, each row left to right, whatever order the file stores them in.
+inline std::vector<uint8_t> MakeExporterTga(const TGA_FIXTURE& f, EXPECTED_IMAGE* expected)
+{
+    BYTE_SOURCE source(f.seed);
+    const int kind = f.imageType & ~8;
+    const bool runLength = (f.imageType & 8) != 0;
+    std::vector<uint8_t> file(18 + f.idLength, 0);
+    file[0] = static_cast<uint8_t>(f.idLength);
+    file[1] = static_cast<uint8_t>(f.colourMapType);
+    file[2] = static_cast<uint8_t>(f.imageType);
+    PutLE16(file, 3, static_cast<uint32_t>(f.mapFirstEntry));
+    PutLE16(file, 5, static_cast<uint32_t>(f.colourMapType == 1 ? f.mapLength : 0));
+    file[7] = static_cast<uint8_t>(f.colourMapType == 1 ? f.mapEntryBits : 0);
+    PutLE16(file, kTgaWidthField, static_cast<uint32_t>(f.width));
+    PutLE16(file, kTgaHeightField, static_cast<uint32_t>(f.height));
+    file[16] = static_cast<uint8_t>(f.pixelDepth);
+    file[17] =
+        static_cast<uint8_t>((f.pixelDepth == 32 ? 8 : 0) | (f.rightToLeft ? 0x10 : 0) | (f.topOrigin ? 0x20 : 0));
+    for (int i = 0; i < f.idLength; ++i)
+    {
+        file[18 + i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    std::vector<std::vector<uint8_t>> map;
+    if (f.colourMapType == 1)
+    {
+        for (int i = 0; i < f.mapLength; ++i)
+        {
+            std::vector<uint8_t> entry;
+            for (int c = 0; c < (f.mapEntryBits + 7) / 8; ++c)
+            {
+                entry.push_back(static_cast<uint8_t>(source.Next()));
+            }
+            file.insert(file.end(), entry.begin(), entry.end());
+            map.push_back(entry);
+        }
+    }
+
+    // The image top row first, left to right: stored bytes and the pixel they stand for.
+    const int bytesPerPixel = (f.pixelDepth + 7) / 8;
+    std::vector<std::vector<uint8_t>> image;
+    expected->width = f.width;
+    expected->height = f.height;
+    expected->rgba.clear();
+    for (int p = 0; p < f.width * f.height; ++p)
+    {
+        std::vector<uint8_t> stored;
+        if (p > 0 && source.Next() % 3 == 0)
+        {
+            stored = image.back();
+        }
+        else if (kind == 1)
+        {
+            const int index = f.mapFirstEntry + static_cast<int>(source.Next() % static_cast<uint32_t>(f.mapLength));
+            stored = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)};
+            stored.resize(static_cast<size_t>(bytesPerPixel));
+        }
+        else
+        {
+            for (int c = 0; c < bytesPerPixel; ++c)
+            {
+                stored.push_back(static_cast<uint8_t>(source.Next()));
+            }
+        }
+        image.push_back(stored);
+        std::vector<uint8_t> rgba;
+        if (kind == 1)
+        {
+            const int index = (bytesPerPixel == 2 ? stored[0] | (stored[1] << 8) : stored[0]) - f.mapFirstEntry;
+            rgba = TgaColour(map[static_cast<size_t>(index)].data(), f.mapEntryBits);
+        }
+        else if (kind == 2)
+        {
+            rgba = TgaColour(stored.data(), f.pixelDepth);
+        }
+        else
+        {
+            rgba = {stored[0], stored[0], stored[0], static_cast<uint8_t>(bytesPerPixel == 2 ? stored[1] : 255)};
+        }
+        expected->rgba.insert(expected->rgba.end(), rgba.begin(), rgba.end());
+    }
+
+    std::vector<std::vector<uint8_t>> inFileOrder;
+    for (int row = 0; row < f.height; ++row)
+    {
+        const int y = f.topOrigin ? row : f.height - 1 - row;
+        for (int column = 0; column < f.width; ++column)
+        {
+            const int x = f.rightToLeft ? f.width - 1 - column : column;
+            inFileOrder.push_back(image[static_cast<size_t>(y) * f.width + x]);
+        }
+    }
+    if (runLength)
+    {
+        const std::vector<uint8_t> packets = TgaRunLength(inFileOrder);
+        file.insert(file.end(), packets.begin(), packets.end());
+    }
+    else
+    {
+        for (const std::vector<uint8_t>& stored : inFileOrder)
+        {
+            file.insert(file.end(), stored.begin(), stored.end());
         }
     }
     return file;

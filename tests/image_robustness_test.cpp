@@ -22,6 +22,7 @@ struct VALID_FILE
     std::string name; // decides the decoder
     std::vector<uint8_t> bytes;
     EXPECTED_IMAGE expected;
+    IMAGE_DECODE decode = kImageDecodeEngine;
 };
 
 std::vector<VALID_FILE> ValidFiles()
@@ -55,6 +56,27 @@ std::vector<VALID_FILE> ValidFiles()
     grey.bytes = fixtures::MakeTga(tga, &grey.expected);
     files.push_back(grey);
 
+    // The TGA variants only the extended reading takes; run-length packets run across rows.
+    auto exporterTga = [&](const char* label, int imageType, int pixelDepth, int mapLength)
+    {
+        fixtures::TGA_FIXTURE f;
+        f.width = 7;
+        f.height = 5;
+        f.imageType = imageType;
+        f.pixelDepth = pixelDepth;
+        f.colourMapType = mapLength > 0 ? 1 : 0;
+        f.mapLength = mapLength;
+        f.idLength = 2;
+        VALID_FILE v{label, "cut.tga", {}, {}, kImageDecodeExtended};
+        v.bytes = fixtures::MakeExporterTga(f, &v.expected);
+        files.push_back(v);
+    };
+    exporterTga("tga 24 extended", 2, 24, 0);
+    exporterTga("tga run-length 32 extended", 10, 32, 0);
+    exporterTga("tga run-length 16 extended", 10, 16, 0);
+    exporterTga("tga colour-mapped extended", 1, 8, 9);
+    exporterTga("tga run-length colour-mapped extended", 9, 8, 9);
+
     fixtures::BMP_FIXTURE bmp;
     VALID_FILE rgb{"bmp 24", "cut.bmp", {}, {}};
     rgb.bytes = fixtures::MakeBmp(bmp, &rgb.expected);
@@ -80,11 +102,12 @@ bool IsComplete(const IMAGE& image, const EXPECTED_IMAGE& expected)
 
 // Loads bytes under the given name: the image must come out empty when mustBeEmpty is set, and any pixels it
 // does get must come with a sane size.
-void LoadMutated(const std::string& name, const std::vector<uint8_t>& bytes, bool mustBeEmpty)
+void LoadMutated(const std::string& name, const std::vector<uint8_t>& bytes, bool mustBeEmpty,
+                 IMAGE_DECODE decode = kImageDecodeEngine)
 {
     fixtures::WriteFile(name, bytes);
     IMAGE image;
-    LoadImage(&image, name.c_str());
+    LoadImage(&image, name.c_str(), decode);
     if (mustBeEmpty)
     {
         EXPECT_TRUE(IsEmpty(image)) << image.width << " x " << image.height;
@@ -110,7 +133,7 @@ TEST(ImageRobustnessTest, FilesCutShortAtEveryByteGiveCompleteOrEmptyImages)
         {
             fixtures::WriteFile(file.name, file.bytes);
             IMAGE whole;
-            LoadImage(&whole, file.name.c_str());
+            LoadImage(&whole, file.name.c_str(), file.decode);
             ASSERT_TRUE(IsComplete(whole, file.expected));
         }
         int completeCuts = 0;
@@ -118,7 +141,7 @@ TEST(ImageRobustnessTest, FilesCutShortAtEveryByteGiveCompleteOrEmptyImages)
         {
             fixtures::WriteFile(file.name, std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
             IMAGE image;
-            LoadImage(&image, file.name.c_str());
+            LoadImage(&image, file.name.c_str(), file.decode);
             const bool complete = IsComplete(image, file.expected);
             ASSERT_TRUE(complete || IsEmpty(image)) << "cut at " << length;
             completeCuts += complete ? 1 : 0;
@@ -202,6 +225,64 @@ TEST(ImageRobustnessTest, ExtremeTgaHeaderFields)
             std::vector<uint8_t> bytes = valid;
             bytes[16] = static_cast<uint8_t>(depth);
             LoadMutated("m.tga", bytes, true);
+        }
+    }
+}
+
+// The extended TGA reading on hostile headers: sizes far beyond the data (a run-length file must not allocate
+// the pixels its header claims before its data could fill them), depths and colour maps that do not fit.
+TEST(ImageRobustnessTest, ExtremeTgaHeaderFieldsInTheExtendedReading)
+{
+    fixtures::SCRATCH_DIR scratch;
+    const struct
+    {
+        int imageType;
+        int pixelDepth;
+        int mapLength;
+    } kinds[] = {{2, 24, 0}, {10, 24, 0}, {11, 8, 0}, {1, 8, 5}, {9, 8, 5}};
+    for (const auto& kind : kinds)
+    {
+        fixtures::TGA_FIXTURE f;
+        f.imageType = kind.imageType;
+        f.pixelDepth = kind.pixelDepth;
+        f.colourMapType = kind.mapLength > 0 ? 1 : 0;
+        f.mapLength = kind.mapLength;
+        EXPECTED_IMAGE unused;
+        const std::vector<uint8_t> valid = fixtures::MakeExporterTga(f, &unused);
+        const uint32_t sizes[] = {0u, 1u, 16384u, 16385u, 0x7FFFu, 0x8000u, 0xFFFFu};
+        for (uint32_t width : sizes)
+        {
+            for (uint32_t height : sizes)
+            {
+                SCOPED_TRACE(std::to_string(kind.imageType) + ": " + std::to_string(width) + " x " +
+                             std::to_string(height));
+                std::vector<uint8_t> bytes = valid;
+                fixtures::PutLE16(bytes, fixtures::kTgaWidthField, width);
+                fixtures::PutLE16(bytes, fixtures::kTgaHeightField, height);
+                LoadMutated("m.tga", bytes, !(width == 1 && height == 1), kImageDecodeExtended);
+            }
+        }
+        SCOPED_TRACE(kind.imageType);
+        std::vector<uint8_t> longId = valid;
+        longId[0] = 255; // an image ID longer than the rest of the file
+        LoadMutated("m.tga", longId, true, kImageDecodeExtended);
+        for (int depth : {0, 1, 7, 64, 255})
+        {
+            std::vector<uint8_t> bytes = valid;
+            bytes[16] = static_cast<uint8_t>(depth);
+            LoadMutated("m.tga", bytes, true, kImageDecodeExtended);
+        }
+        // Colour maps: longer than the file, with entries of sizes no file uses, or missing.
+        for (const std::pair<uint32_t, int>& map :
+             {std::pair<uint32_t, int>{0xFFFFu, 24}, {0xFFFFu, 32}, {5u, 0}, {5u, 7}, {5u, 255}, {0u, 24}})
+        {
+            SCOPED_TRACE(std::to_string(map.first) + " entries of " + std::to_string(map.second) + " bits");
+            std::vector<uint8_t> bytes = valid;
+            bytes[1] = 1;
+            fixtures::PutLE16(bytes, 5, map.first);
+            bytes[7] = static_cast<uint8_t>(map.second);
+            // Only a true-colour or grey file may skip a map it has no use for and still hold its pixels.
+            LoadMutated("m.tga", bytes, kind.mapLength > 0 || map.first > 0, kImageDecodeExtended);
         }
     }
 }

@@ -178,6 +178,166 @@ TEST(ImageTest, TgaVariantsOutsideTheReaderGiveEmptyImages)
     }
 }
 
+namespace
+{
+// The pixels of an image given top row first, left to right, in the order a TGA file with the given origin bits
+// stores them: the order the engine's own reading keeps.
+EXPECTED_IMAGE InFileOrder(const EXPECTED_IMAGE& topLeft, bool topOrigin, bool rightToLeft)
+{
+    EXPECTED_IMAGE stored = topLeft;
+    stored.rgba.clear();
+    for (int row = 0; row < topLeft.height; ++row)
+    {
+        const int y = topOrigin ? row : topLeft.height - 1 - row;
+        for (int column = 0; column < topLeft.width; ++column)
+        {
+            const int x = rightToLeft ? topLeft.width - 1 - column : column;
+            const auto pixel = topLeft.rgba.begin() + (static_cast<ptrdiff_t>(y) * topLeft.width + x) * 4;
+            stored.rgba.insert(stored.rgba.end(), pixel, pixel + 4);
+        }
+    }
+    return stored;
+}
+} // namespace
+
+// TGA files as exporters write them. The extended reading decodes every one to its pixels top row first, each row
+// left to right, whatever order the file stores them in (so a file stored top row first and one stored bottom row
+// first give the same image); the engine's own reading still takes only uncompressed 32-bit true colour and 8-bit
+// grey without a colour map, in file order, and leaves the others empty.
+TEST(ImageTest, ExporterTgaVariantsDecodeTopRowFirstInTheExtendedReading)
+{
+    struct CASE
+    {
+        const char* label;
+        int imageType;
+        int pixelDepth;
+        bool topOrigin;
+        bool rightToLeft;
+        int colourMapType;
+        int mapEntryBits;
+        int mapLength;
+        int mapFirstEntry;
+        int idLength;
+    };
+    const CASE cases[] = {
+        {"24-bit, bottom row first", 2, 24, false, false, 0, 0, 0, 0, 0},
+        {"24-bit, top row first", 2, 24, true, false, 0, 0, 0, 0, 0},
+        {"32-bit with an image ID", 2, 32, false, false, 0, 0, 0, 0, 5},
+        {"32-bit, top row first, right to left", 2, 32, true, true, 0, 0, 0, 0, 0},
+        {"16-bit", 2, 16, false, false, 0, 0, 0, 0, 0},
+        {"15-bit, right to left", 2, 15, false, true, 0, 0, 0, 0, 0},
+        {"24-bit after an unused colour map", 2, 24, false, false, 1, 24, 5, 0, 3},
+        {"8-bit grey, top row first", 3, 8, true, false, 0, 0, 0, 0, 0},
+        {"16-bit grey with alpha", 3, 16, false, false, 0, 0, 0, 0, 0},
+        {"colour-mapped, 24-bit entries from entry 3", 1, 8, false, false, 1, 24, 7, 3, 0},
+        {"colour-mapped, 16-bit entries, top row first", 1, 8, true, false, 1, 16, 4, 0, 2},
+        {"colour-mapped, 16-bit indices, 32-bit entries", 1, 16, false, false, 1, 32, 300, 40, 0},
+        {"run-length 24-bit", 10, 24, false, false, 0, 0, 0, 0, 0},
+        {"run-length 32-bit, top row first", 10, 32, true, false, 0, 0, 0, 0, 0},
+        {"run-length 16-bit, right to left", 10, 16, false, true, 0, 0, 0, 0, 0},
+        {"run-length grey", 11, 8, false, false, 0, 0, 0, 0, 0},
+        {"run-length colour-mapped", 9, 8, true, false, 1, 24, 6, 0, 0},
+    };
+    fixtures::SCRATCH_DIR scratch;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fixtures::TGA_FIXTURE f;
+        f.width = 7; // odd, so that run-length packets run across rows
+        f.height = 5;
+        f.imageType = c.imageType;
+        f.pixelDepth = c.pixelDepth;
+        f.topOrigin = c.topOrigin;
+        f.rightToLeft = c.rightToLeft;
+        f.colourMapType = c.colourMapType;
+        f.mapEntryBits = c.mapEntryBits;
+        f.mapLength = c.mapLength;
+        f.mapFirstEntry = c.mapFirstEntry;
+        f.idLength = c.idLength;
+        f.seed = static_cast<uint32_t>(c.imageType * 1000 + c.pixelDepth * 10 + c.mapEntryBits);
+        EXPECTED_IMAGE expected;
+        fixtures::WriteFile("exporter.tga", fixtures::MakeExporterTga(f, &expected));
+
+        IMAGE extended;
+        EXPECT_EQ(LoadImage(&extended, "exporter.tga", kImageDecodeExtended), kImageDecoded);
+        ExpectDecodedAs(extended, expected);
+
+        IMAGE engine;
+        const bool engineReads = c.colourMapType == 0 &&
+                                 ((c.imageType == 2 && c.pixelDepth == 32) || (c.imageType == 3 && c.pixelDepth == 8));
+        EXPECT_EQ(LoadImage(&engine, "exporter.tga"), engineReads ? kImageDecoded : kImageUnsupportedVariant);
+        if (engineReads)
+        {
+            ExpectDecodedAs(engine, InFileOrder(expected, c.topOrigin, c.rightToLeft));
+        }
+        else
+        {
+            ExpectEmpty(engine);
+        }
+    }
+}
+
+// What the extended reading still refuses, and why.
+TEST(ImageTest, ExtendedTgaReadingRefusesWhatItCannotRead)
+{
+    struct CASE
+    {
+        const char* label;
+        int imageType;
+        int pixelDepth;
+        int colourMapType;
+        int mapEntryBits;
+        IMAGE_RESULT result;
+    };
+    const CASE cases[] = {
+        {"no image data (type 0)", 0, 24, 0, 0, kImageUnsupportedVariant},
+        {"Huffman-coded (type 32)", 32, 8, 1, 24, kImageUnsupportedVariant},
+        {"8-bit true colour", 2, 8, 0, 0, kImageUnsupportedVariant},
+        {"24-bit grey", 3, 24, 0, 0, kImageUnsupportedVariant},
+        {"colour-mapped without a colour map", 1, 8, 0, 0, kImageUnsupportedVariant},
+        {"colour-mapped, 8-bit entries", 1, 8, 1, 8, kImageUnsupportedVariant},
+        {"colour-map type 2", 2, 24, 2, 0, kImageBroken},
+    };
+    fixtures::SCRATCH_DIR scratch;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        // A 4 x 3 header followed by more bytes than any of these could need.
+        std::vector<uint8_t> bytes(18 + 256, 0x11);
+        bytes[0] = 0;
+        bytes[1] = static_cast<uint8_t>(c.colourMapType);
+        bytes[2] = static_cast<uint8_t>(c.imageType);
+        fixtures::PutLE16(bytes, 3, 0);
+        fixtures::PutLE16(bytes, 5, c.colourMapType == 1 ? 4 : 0);
+        bytes[7] = static_cast<uint8_t>(c.mapEntryBits);
+        fixtures::PutLE16(bytes, 8, 0);
+        fixtures::PutLE16(bytes, 10, 0);
+        fixtures::PutLE16(bytes, fixtures::kTgaWidthField, 4);
+        fixtures::PutLE16(bytes, fixtures::kTgaHeightField, 3);
+        bytes[16] = static_cast<uint8_t>(c.pixelDepth);
+        bytes[17] = 0;
+        fixtures::WriteFile("refused.tga", bytes);
+        IMAGE image;
+        EXPECT_EQ(LoadImage(&image, "refused.tga", kImageDecodeExtended), c.result);
+        ExpectEmpty(image);
+    }
+    // A colour-map index outside the map: the colour map starts at entry 200, every index is below it.
+    {
+        fixtures::TGA_FIXTURE f;
+        f.imageType = 9;
+        f.pixelDepth = 8;
+        f.colourMapType = 1;
+        f.mapLength = 6;
+        EXPECTED_IMAGE unused;
+        std::vector<uint8_t> bytes = fixtures::MakeExporterTga(f, &unused);
+        fixtures::PutLE16(bytes, 3, 200);
+        fixtures::WriteFile("outside.tga", bytes);
+        IMAGE image;
+        EXPECT_EQ(LoadImage(&image, "outside.tga", kImageDecodeExtended), kImageBroken);
+        ExpectEmpty(image);
+    }
+}
+
 TEST(ImageTest, Bmp24BitThreeWideSkipsRowPaddingAndStartsAtTheTopRow)
 {
     fixtures::SCRATCH_DIR scratch;
@@ -308,14 +468,30 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
     fixtures::WriteFile("g.png.bak", png);
     fixtures::WriteFile("i.png", bmp); // no PNG signature
     fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
-    const char* paths[] = {"dir.v2/noextension", "noextension", "f.jpg",      "g.png.bak", "i.png", "j.tga",
-                           "missing.png",        "missing.tga", "missing.bmp"};
-    for (const char* path : paths)
+    // The result says why, for the tools that report it.
+    const struct
     {
-        SCOPED_TRACE(path);
-        IMAGE image;
-        LoadImage(&image, path);
-        ExpectEmpty(image);
+        const char* path;
+        IMAGE_RESULT result;
+    } cases[] = {{"dir.v2/noextension", kImageNoDecoder},
+                 {"noextension", kImageNoDecoder},
+                 {"f.jpg", kImageNoDecoder},
+                 {"g.png.bak", kImageNoDecoder},
+                 {"i.png", kImageBroken},
+                 {"j.tga", kImageBroken},
+                 {"missing.png", kImageMissingFile},
+                 {"missing.tga", kImageMissingFile},
+                 {"missing.bmp", kImageMissingFile},
+                 {"missing", kImageMissingFile}};
+    for (const auto& c : cases)
+    {
+        for (IMAGE_DECODE decode : {kImageDecodeEngine, kImageDecodeExtended})
+        {
+            SCOPED_TRACE(std::string(c.path) + (decode == kImageDecodeExtended ? " (extended)" : ""));
+            IMAGE image;
+            EXPECT_EQ(LoadImage(&image, c.path, decode), c.result);
+            ExpectEmpty(image);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "import/document.h"
 #include "import/element.h"
@@ -12,6 +14,7 @@
 #include "render/texture.h"
 #include "scene/scene.h"
 #include "tests/gl_test_support.h"
+#include "tests/image_fixtures.h"
 #include "tests/import_test_support.h"
 
 namespace
@@ -305,6 +308,125 @@ TEST(ImportMaterials, ASecondTextureAloneTakesTheFirstSlot)
     EXPECT_EQ(material->textures[0]->fullPath, FixtureDirectory() + "b.tga");
     // It is still a second texture: the material counts as see-through.
     EXPECT_TRUE(material->hasAlpha);
+}
+
+// Textures whose files give no pixels: every one is reported with its reason. The default import keeps them in
+// the material (they sample as empty textures, black); the extended import reads the TGA variants exporters write
+// and leaves out what it still cannot read, so that the material draws with its own colours, as if untextured.
+TEST(ImportMaterials, UndecodableTexturesAreReportedAndLeftOutInTheExtendedImport)
+{
+    EnsureGlWindow();
+    const uint8_t opaque[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    WriteTga32("undecodable_ok.tga", 2, 2, opaque);
+    fixtures::TGA_FIXTURE f;
+    f.imageType = 10; // run-length 24-bit
+    f.pixelDepth = 24;
+    fixtures::EXPECTED_IMAGE rle;
+    fixtures::WriteFile(FixtureDirectory() + "undecodable_rle.tga", fixtures::MakeExporterTga(f, &rle));
+    std::vector<uint8_t> huffman = fixtures::MakeExporterTga(f, &rle);
+    huffman[2] = 32; // Huffman-coded colour-mapped: read by neither
+    fixtures::WriteFile(FixtureDirectory() + "undecodable_huffman.tga", huffman);
+
+    struct CASE
+    {
+        const char* symbol;
+        std::vector<const char*> images; // surfaces of the effect, in order
+        int defaultTextures;
+        int extendedTextures;
+        const char* defaultReason; // the report's words for the texture, or null for no report
+        const char* extendedReason;
+    };
+    const CASE cases[] = {
+        {"ok", {"undecodable_ok.tga"}, 1, 1, nullptr, nullptr},
+        {"rle", {"undecodable_rle.tga"}, 1, 1, "unsupported TGA variant: samples as an empty texture (black)", nullptr},
+        {"gone",
+         {"undecodable_gone.tga"},
+         1,
+         0,
+         "missing file: samples as an empty texture (black)",
+         "missing file: the material is drawn untextured"},
+        {"huffman",
+         {"undecodable_huffman.tga"},
+         1,
+         0,
+         "unsupported TGA variant: samples as an empty texture (black)",
+         "unsupported TGA variant: the material is drawn untextured"},
+        {"pair",
+         {"undecodable_ok.tga", "undecodable_gone.tga"},
+         2,
+         1,
+         "missing file: samples as an empty texture (black)",
+         "missing file: the material is drawn untextured"},
+    };
+    std::string images, effects, materials, triangles, bindings;
+    for (const CASE& c : cases)
+    {
+        const std::string symbol = c.symbol;
+        std::string surfaces;
+        for (size_t i = 0; i < c.images.size(); ++i)
+        {
+            const std::string id = symbol + "_image" + std::to_string(i);
+            images += "<image id=\"" + id + "\"><init_from>" + c.images[i] + "</init_from></image>";
+            surfaces += Surface("s" + std::to_string(i), id);
+        }
+        effects += Effect("fx_" + symbol, surfaces, "blinn", "");
+        materials += Material("m_" + symbol, "fx_" + symbol);
+        triangles += "<triangles count=\"1\" material=\"" + symbol +
+                     "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>";
+        bindings += "<instance_material symbol=\"" + symbol + "\" target=\"#m_" + symbol + "\"/>";
+    }
+    const std::string text = ColladaDocument(
+        "Y_UP", "<library_images>" + images + "</library_images>" +
+                    RequiredLibraries(R"(<geometry id="g"><mesh>
+        <source id="g-positions"><float_array id="ga" count="9">0 0 0 1 0 0 0 1 0</float_array></source>
+        <vertices id="v"><input semantic="POSITION" source="#g-positions"/></vertices>)" +
+                                          triangles + "</mesh></geometry>",
+                                      "<visual_scene><node><instance_geometry url=\"#g\"><bind_material>"
+                                      "<technique_common>" +
+                                          bindings +
+                                          "</technique_common></bind_material></instance_geometry></node>"
+                                          "</visual_scene>",
+                                      effects, materials));
+    const std::string path = WriteFixture("undecodable.dae", text);
+
+    for (bool extended : {false, true})
+    {
+        SCOPED_TRACE(extended ? "extended import" : "default import");
+        IMPORT_MODE mode(extended);
+        SCENE scene;
+        MODEL3D* root = scene.AddModel(&scene.models);
+        ASSERT_TRUE(LoadModelFileFrom(root, path));
+        const SUBMESH* part = root->firstChild->mesh->parts.first;
+        for (const CASE& c : cases)
+        {
+            SCOPED_TRACE(c.symbol);
+            ASSERT_NE(part, nullptr);
+            const MATERIAL* material = part->material;
+            ASSERT_NE(material, nullptr);
+            ASSERT_EQ(material->textureCount, extended ? c.extendedTextures : c.defaultTextures);
+            for (int t = 0; extended && t < material->textureCount; ++t)
+            {
+                EXPECT_NE(material->textures[t]->image->pixels, nullptr) << t;
+            }
+            // Only a second texture that is kept makes the material see-through; the first one is opaque.
+            EXPECT_EQ(material->hasAlpha, material->textureCount == 2);
+
+            const char* reason = extended ? c.extendedReason : c.defaultReason;
+            const std::string what =
+                std::string("texture \"") + c.images.back() + "\" of material \"m_" + c.symbol + "\"";
+            int reported = 0;
+            for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
+            {
+                if (skip.what == what)
+                {
+                    ++reported;
+                    EXPECT_EQ(skip.reason, reason ? reason : "(none)");
+                }
+            }
+            EXPECT_EQ(reported, reason ? 1 : 0);
+            part = part->next;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and the transparency scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,50 @@ TEST_F(TextureTest, SameRequestTwiceDecodesOnceAndCountsTwoReferences)
     EXPECT_EQ(first->image->pixels, pixels);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + expected.rgba.size()), expected.rgba);
     EXPECT_EQ(g_TextureCache.count, before + 1);
+}
+
+// A file requested by the engine's own reading and by the extended one is two cache entries: neither reading
+// hands out the other's pixels (or lack of them), whichever asked first, and each counts its own references.
+TEST_F(TextureTest, EachDecodeModeHasItsOwnCacheEntry)
+{
+    fixtures::TGA_FIXTURE f;
+    f.width = 3;
+    f.height = 2;
+    f.pixelDepth = 24;
+    EXPECTED_IMAGE topLeft24;
+    fixtures::WriteFile("modes24.tga", fixtures::MakeExporterTga(f, &topLeft24));
+    f.pixelDepth = 32;
+    EXPECTED_IMAGE topLeft32;
+    fixtures::WriteFile("modes32.tga", fixtures::MakeExporterTga(f, &topLeft32));
+    // The engine's reading keeps a 32-bit file's rows as stored, bottom row first.
+    EXPECTED_IMAGE stored32 = topLeft32;
+    std::copy(topLeft32.rgba.begin(), topLeft32.rgba.begin() + 12, stored32.rgba.begin() + 12);
+    std::copy(topLeft32.rgba.begin() + 12, topLeft32.rgba.end(), stored32.rgba.begin());
+
+    // 24 bits: the engine's reading first (an empty texture), then the extended one.
+    TEXTURE* engine24 = RequestTexture("modes24.tga", nullptr);
+    TEXTURE* extended24 = RequestTexture("modes24.tga", nullptr, kImageDecodeExtended);
+    ASSERT_NE(engine24, extended24);
+    EXPECT_EQ(engine24->image->pixels, nullptr);
+    EXPECT_EQ(engine24->loadResult, kImageUnsupportedVariant);
+    EXPECT_EQ(LevelWidth(NameOf(engine24)), 0);
+    EXPECT_EQ(extended24->loadResult, kImageDecoded);
+    EXPECT_EQ(ReadBack(NameOf(extended24), 3, 2), topLeft24.rgba);
+
+    // 32 bits: the extended reading first, then the engine's, which still gets the rows in file order.
+    TEXTURE* extended32 = RequestTexture("modes32.tga", nullptr, kImageDecodeExtended);
+    TEXTURE* engine32 = RequestTexture("modes32.tga", nullptr);
+    ASSERT_NE(engine32, extended32);
+    EXPECT_EQ(ReadBack(NameOf(extended32), 3, 2), topLeft32.rgba);
+    EXPECT_EQ(ReadBack(NameOf(engine32), 3, 2), stored32.rgba);
+
+    EXPECT_EQ(RequestTexture("modes24.tga", nullptr), engine24);
+    EXPECT_EQ(RequestTexture("modes24.tga", nullptr, kImageDecodeExtended), extended24);
+    EXPECT_EQ(RequestTexture("modes32.tga", nullptr), engine32);
+    for (const TEXTURE* texture : {engine24, extended24, engine32, extended32})
+    {
+        EXPECT_EQ(texture->refCount, texture == extended32 ? 1 : 2) << texture->fullPath;
+    }
 }
 
 TEST_F(TextureTest, PathComposition)

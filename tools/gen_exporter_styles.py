@@ -26,6 +26,9 @@ Every document is authored here from shapes computed in code; what each one exer
 - textured_plane.dae with textured_plane_checker.png: a square in the engine's own layout (one shared index, ids
   "-positions", "-normals", "-UV0") textured with a four-cell image named by its bare file name, so that a document
   opened by a bare file name resolves the image against "./".
+- textured_tga.dae: three squares side by side, textured with the same four cells as TGA files the way exporters
+  write them: textured_tga_24bit.tga (uncompressed 24-bit, bottom row first), textured_tga_rle.tga (run-length
+  encoded 24-bit, top row first, packets running across rows) and a file that does not exist.
 
 Run from the repository root: python3 tools/gen_exporter_styles.py (prints each document's triangle count and
 box, the figures an importer must reproduce).
@@ -34,6 +37,7 @@ box, the figures an importer must reproduce).
 import math
 import os
 import re
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -843,6 +847,71 @@ def textured_plane():
     summarise("textured_plane.dae", [(IDENTITY, positions, [(0, 1, 2), (0, 2, 3)])])
 
 
+def write_tga_rgb(path, rows, top_origin, run_length):
+    """24-bit true-colour TGA (type 2, or 10 run-length encoded) without colour map or image ID. rows: top row
+    first, each a list of (r, g, b). The rows go into the file top row first when top_origin is set (descriptor
+    bit 5), else bottom row first. Run-length packets are cut at 128 pixels, not at row ends."""
+    height = len(rows)
+    width = len(rows[0])
+    header = struct.pack("<BBBHHBHHhhBB", 0, 0, 10 if run_length else 2, 0, 0, 0, 0, 0, width, height, 24,
+                         0x20 if top_origin else 0)
+    stored = [bytes((b, g, r)) for row in (rows if top_origin else list(reversed(rows))) for r, g, b in row]
+    data = bytearray()
+    if not run_length:
+        data = b"".join(stored)
+    at = 0
+    while run_length and at < len(stored):
+        run = 1
+        while at + run < len(stored) and run < 128 and stored[at + run] == stored[at]:
+            run += 1
+        if run > 1:
+            data += bytes((0x80 | (run - 1),)) + stored[at]
+            at += run
+            continue
+        raw = 1
+        while at + raw < len(stored) and raw < 128 and stored[at + raw] != stored[at + raw - 1]:
+            raw += 1
+        data += bytes((raw - 1,)) + b"".join(stored[at:at + raw])
+        at += raw
+    with open(path, "wb") as f:
+        f.write(header)
+        f.write(data)
+
+
+def textured_tga():
+    # The four cells of textured_plane_checker.png, and a one-pixel seam of raw pixels in the run-length file.
+    size, half = 16, 8
+    cell = lambda x, y: [(220, 30, 30), (30, 200, 40), (40, 60, 220), (240, 240, 240)][  # noqa: E731
+        (0 if y < half else 2) + (0 if x < half else 1)]
+    rows = [[cell(x, y) for x in range(size)] for y in range(size)]
+    write_tga_rgb(os.path.join(OUT_DIR, "textured_tga_24bit.tga"), rows, top_origin=False, run_length=False)
+    seamed = [[(c[0], c[1] - (x % 2), c[2]) if y == 0 else c for x, c in enumerate(row)]
+              for y, row in enumerate(rows)]
+    write_tga_rgb(os.path.join(OUT_DIR, "textured_tga_rle.tga"), seamed, top_origin=True, run_length=True)
+    squares = [("Uncompressed", "uncompressed", "textured_tga_24bit.tga", -2.2),
+               ("RunLength", "runlength", "textured_tga_rle.tga", 0.0),
+               ("Missing", "missing", "textured_tga_missing.tga", 2.2)]
+    images, effects, materials, geoms, nodes, placed = "", "", "", [], [], []
+    for name, symbol, image, x in squares:
+        positions = [(x - 1, -1, 0), (x + 1, -1, 0), (x + 1, 1, 0), (x - 1, 1, 0)]
+        triangles = [(0, 1, 2), (0, 2, 3)]
+        images += '    <image id="%s-image" name="%s"><init_from>%s</init_from></image>\n' % (symbol, symbol, image)
+        effects += textured_effect(symbol + "-effect", symbol + "-image")
+        materials += ('    <material id="%s-material" name="%s"><instance_effect url="#%s-effect"/></material>\n'
+                      % (symbol, symbol, symbol))
+        geoms.append(geometry(name, name, positions, [(0, 0, 1)] * 4, QUAD_UVS, "UV0", [(symbol, triangles)]))
+        nodes.append(geometry_node(name, name, [symbol]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = ["  <library_images>\n" + images + "  </library_images>\n",
+                 "  <library_effects>\n" + effects + "  </library_effects>\n",
+                 "  <library_materials>\n" + materials + "  </library_materials>\n",
+                 geometries(*geoms),
+                 visual_scenes(visual_scene("Scene", nodes))]
+    write("textured_tga.dae", document("Y_UP", libraries, "Scene", "Squares textured with TGA files as exporters "
+                                       "write them: 24-bit, run-length encoded with the top row first, missing"))
+    summarise("textured_tga.dae", placed)
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     cube_multi_offset()
@@ -857,6 +926,7 @@ def main():
     skinned_polylist()
     lights()
     textured_plane()
+    textured_tga()
     decimal_comma()
     standing_outline()
     print("\n".join(SUMMARY))

@@ -90,6 +90,33 @@ void WriteTgaSeeds()
         f.idLength = v.idLength;
         fixtures::WriteFile(dir + "/" + v.name + ".tga", fixtures::MakeTga(f, &unused));
     }
+    // What the extended reading adds (the fuzz target decodes every input both ways).
+    struct
+    {
+        const char* name;
+        int imageType;
+        int pixelDepth;
+        int mapLength;
+        bool topOrigin;
+    } const exporterVariants[] = {
+        {"exporter_truecolour24", 2, 24, 0, false}, {"exporter_truecolour16_top", 2, 16, 0, true},
+        {"exporter_grey_alpha16", 3, 16, 0, false}, {"exporter_mapped8", 1, 8, 6, false},
+        {"exporter_rle24", 10, 24, 0, false},       {"exporter_rle32_top", 10, 32, 0, true},
+        {"exporter_rle_grey8", 11, 8, 0, false},    {"exporter_rle_mapped8", 9, 8, 6, true},
+    };
+    for (const auto& v : exporterVariants)
+    {
+        fixtures::EXPECTED_IMAGE unused;
+        fixtures::TGA_FIXTURE f;
+        f.width = 5;
+        f.height = 3;
+        f.imageType = v.imageType;
+        f.pixelDepth = v.pixelDepth;
+        f.colourMapType = v.mapLength > 0 ? 1 : 0;
+        f.mapLength = v.mapLength;
+        f.topOrigin = v.topOrigin;
+        fixtures::WriteFile(dir + "/" + v.name + ".tga", fixtures::MakeExporterTga(f, &unused));
+    }
 }
 
 void WriteBmpSeeds()
@@ -130,8 +157,8 @@ void WriteShaderSeeds()
         std::string text;
     } const seeds[] = {
         {"plain", "void main()\n{\n    gl_Position = gl_Vertex;\n}\n"},
-        {"angle_and_quote", "#include  <a.glsl>\n#include \"b.glsl\"\nvoid main() {}\n" + cut +
-                                "uniform vec3 g;\n" + cut + "varying vec2 uv;\n"},
+        {"angle_and_quote", "#include  <a.glsl>\n#include \"b.glsl\"\nvoid main() {}\n" + cut + "uniform vec3 g;\n" +
+                                cut + "varying vec2 uv;\n"},
         {"nested", "#include \"a.glsl\"\n" + cut + "#include <b.glsl>\nfloat f;\n" + cut + "float g;\n"},
         {"tab_stops", "#include\t\"a.glsl\"\n#include \"b.glsl\"\n" + cut + "x\n" + cut + "y\n"},
         {"cycle", "#include \"a.glsl\"\n" + cut + "#include \"b.glsl\"\n" + cut + "#include \"a.glsl\"\n"},
@@ -148,7 +175,8 @@ void WriteShaderSeeds()
 void WriteColladaSeeds()
 {
     const std::string dir = CorpusDir("fuzz_collada");
-    for (const char* source : {"data/PruebaLuces.DAE", "tests/data/skinned_bend.dae", "tests/data/skinned_bend_matrix.dae"})
+    for (const char* source :
+         {"data/PruebaLuces.DAE", "tests/data/skinned_bend.dae", "tests/data/skinned_bend_matrix.dae"})
     {
         fs::copy_file(source, dir + "/" + fs::path(source).filename().string(), fs::copy_options::overwrite_existing);
     }

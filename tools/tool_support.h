@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "import/document.h"
 #include "import/import_context.h"
@@ -14,6 +16,7 @@
 #include "import/lights.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "render/texture.h"
 #include "scene/scene.h"
 
 // The hidden engine window with its GL context (the import uploads buffers and textures), without the rest of
@@ -72,7 +75,8 @@ inline std::string ImportFailureReason()
 }
 
 // What one load built: the models below the document's root model (the root not counted), the meshes among
-// them with their vertices and triangles, and the scene's lights.
+// them with their vertices and triangles, the scene's lights, and the distinct textures the materials draw with
+// decoded pixels.
 struct LOAD_COUNTS
 {
     int models = 0;
@@ -80,6 +84,8 @@ struct LOAD_COUNTS
     int vertices = 0;
     int triangles = 0;
     int lights = 0;
+    int textures = 0;
+    std::vector<const TEXTURE*> seenTextures; // the decoded textures counted so far
 };
 
 inline int TriangleCount(const MESH* mesh)
@@ -100,6 +106,19 @@ inline void CountModels(const MODEL3D* model, LOAD_COUNTS* counts)
         ++counts->meshes;
         counts->vertices += model->mesh->vertices.count;
         counts->triangles += TriangleCount(model->mesh);
+        for (const SUBMESH* part = model->mesh->parts.first; part; part = part->next)
+        {
+            for (int t = 0; part->material && t < part->material->textureCount; ++t)
+            {
+                const TEXTURE* texture = part->material->textures[t];
+                std::vector<const TEXTURE*>& seen = counts->seenTextures;
+                if (texture && texture->image->pixels && std::find(seen.begin(), seen.end(), texture) == seen.end())
+                {
+                    seen.push_back(texture);
+                    ++counts->textures;
+                }
+            }
+        }
     }
     for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
@@ -144,6 +163,7 @@ inline std::string ExtendedGainLine(const std::string& path, const LOAD_COUNTS& 
         {extended.vertices - defaults.vertices, "vertex", "vertices"},
         {extended.triangles - defaults.triangles, "triangle", "triangles"},
         {extended.lights - defaults.lights, "light", "lights"},
+        {extended.textures - defaults.textures, "decoded texture", "decoded textures"},
     };
     std::string listed;
     for (const DIFFERENCE& difference : differences)

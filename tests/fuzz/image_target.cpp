@@ -1,5 +1,6 @@
 // Fuzz target for one image decoder, reached the way textures reach it: through LoadImage and the file's
-// extension. Built once per format with FUZZ_IMAGE_EXTENSION set to ".png", ".tga" or ".bmp".
+// extension, in the engine's own reading and in the extended one. Built once per format with
+// FUZZ_IMAGE_EXTENSION set to ".png", ".tga" or ".bmp".
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = WriteFuzzFile("input" FUZZ_IMAGE_EXTENSION, data, size);
-    IMAGE image;
-    LoadImage(&image, path.c_str());
+    for (IMAGE_DECODE decode : {kImageDecodeEngine, kImageDecodeExtended})
+    {
+        IMAGE image;
+        LoadImage(&image, path.c_str(), decode);
+    }
     return 0;
 }
