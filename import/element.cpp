@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "import/import_report.h"
+
 namespace
 {
 
@@ -195,6 +197,65 @@ bool ScanFloat(std::string_view text, size_t* pos, float& value)
     return true;
 }
 
+// A token written with a decimal comma, as some exporters do under a locale that uses one: an optional sign,
+// digits, one comma, digits, then white space or the end. Read as if the comma were a point; false (pos
+// unchanged) for any other token. Tokens too long for any float are refused.
+bool ScanCommaDecimal(std::string_view text, size_t* pos, float& value)
+{
+    size_t at = *pos;
+    char token[64];
+    size_t length = 0;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+    {
+        token[length++] = text[at++];
+    }
+    int digitsBefore = 0;
+    int digitsAfter = 0;
+    bool comma = false;
+    for (; at < text.size() && !IsSpace(text[at]); ++at)
+    {
+        const char c = text[at];
+        if (length + 1 >= sizeof(token))
+        {
+            return false;
+        }
+        if (IsDigit(c))
+        {
+            (comma ? digitsAfter : digitsBefore) += 1;
+            token[length++] = c;
+        }
+        else if (c == ',' && !comma)
+        {
+            comma = true;
+            token[length++] = '.';
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (!comma || digitsBefore == 0 || digitsAfter == 0)
+    {
+        return false;
+    }
+    size_t read = 0;
+    float number = 0.0f;
+    if (!ScanFloat(std::string_view(token, length), &read, number) || read != length)
+    {
+        return false;
+    }
+    value = number;
+    *pos = at;
+    return true;
+}
+
+// Decimal commas are read by the extended import only, and only in a text that writes no decimal point: there a
+// comma inside a number cannot be a separator between two numbers.
+bool AllowsDecimalCommas(std::string_view text)
+{
+    return g_ImportOptions.extended && text.find('.') == std::string_view::npos;
+}
+
 int ClampToInt(long long value)
 {
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
@@ -272,6 +333,11 @@ float ParseDecimalFloat(std::string_view text)
 {
     size_t pos = SkipSpaceFrom(text, 0);
     float value = 0.0f;
+    size_t comma = pos;
+    if (AllowsDecimalCommas(text) && ScanCommaDecimal(text, &comma, value))
+    {
+        return value;
+    }
     ScanFloat(text, &pos, value);
     return value;
 }
@@ -297,6 +363,15 @@ bool NUMBER_STREAM::ReadFloat(float& value)
     size_t at = cursor;
     float read = 0.0f;
     failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
+    if (failed && at < text.size() && text[at] == ',')
+    {
+        if (decimalCommas < 0)
+        {
+            decimalCommas = AllowsDecimalCommas(text) ? 1 : 0;
+        }
+        at = cursor;
+        failed = decimalCommas == 0 || !ScanCommaDecimal(text, &at, read);
+    }
     if (!failed)
     {
         value = read;

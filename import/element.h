@@ -72,7 +72,8 @@ int ParseDecimalInt(std::string_view text);
 // ParseDecimalInt of an attribute's text (absent attribute: 0).
 int ReadIntAttribute(ELEMENT element, const char* name);
 // Decimal number at the start of the text (white space skipped, sign, fraction, exponent), as a float; text that
-// does not start with a number reads as 0.
+// does not start with a number reads as 0. The extended import reads a first token with a decimal comma
+// ("0,5") as NUMBER_STREAM::ReadFloat does.
 float ParseDecimalFloat(std::string_view text);
 // ParseDecimalFloat of an element's character data (null element: 0).
 float ReadElementFloat(ELEMENT element);
@@ -88,6 +89,8 @@ public:
     NUMBER_STREAM& operator=(const NUMBER_STREAM&) = delete;
 
     // A whole token that is a decimal number (optional sign, fraction, exponent), rounded to the nearest float.
+    // The extended import also reads a decimal comma ("21,92"; digits, one comma, digits) in a text without any
+    // decimal point.
     bool ReadFloat(float& value);
     // A decimal integer (optional sign, digits), clamped to the long long range; reading stops after the digits.
     bool ReadInteger(long long& value);
@@ -106,4 +109,5 @@ private:
     std::string_view text;
     size_t cursor = 0; // offset of the next unread character
     bool failed = false;
+    int decimalCommas = -1; // whether the text's numbers may use decimal commas: -1 not known yet, 0 no, 1 yes
 };

@@ -1,8 +1,9 @@
 // How the import reads the numbers of a document: straight from its text, where a malformed number ends the list
 // it stands in (the fields it and the numbers after it were meant for keep their values), and index lists take
-// only whole unsigned 16-bit integers. Each document is named for the rule it shows (bad-float-N.dae,
-// bad-index-N.dae): these are the documents on which the COLLADA DOM, which stores numbers in typed form and
-// writes them out anew, reads otherwise.
+// only whole unsigned 16-bit integers; the extended import also reads a decimal comma in a list that writes no
+// decimal point. Each document is named for the rule it shows (bad-float-N.dae, bad-index-N.dae): these are the
+// documents on which the COLLADA DOM, which stores numbers in typed form and writes them out anew, reads
+// otherwise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,7 @@ TEST(ImportNumbers, AMalformedFloatEndsItsListWhereItStands)
     {
         const char* positions;
         std::vector<float> xyz; // the nine coordinates of the three vertices
+        bool extended = false;  // read by the extended import, which takes decimal commas where no point is written
     };
     const CASE cases[] = {
         {"1 2 3 4 5 6 7 8 9", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
@@ -48,10 +50,17 @@ TEST(ImportNumbers, AMalformedFloatEndsItsListWhereItStands)
         {"1 2 3 0x10 5 6 7 8 9", {1, 2, 3, 0, 0, 0, 0, 0, 0}},
         {"1 2 3 4 5 2..5 7 8 9", {1, 2, 3, 4, 5, 0, 0, 0, 0}},
         {"+1 -2 3e1 .5 -.5e-1 6 7 8 1e", {1, -2, 30, 0.5f, -0.05f, 6, 7, 8, 0}},
+        {"1 2 3 4 1,5 6 7 8 9", {1, 2, 3, 4, 0, 0, 0, 0, 0}},
+        {"1 2 3 4 1,5 -6,25 +7,0 8 9", {1, 2, 3, 4, 1.5f, -6.25f, 7, 8, 9}, true},
+        {"1 2 3 4 1,5 6 7 8 9.5", {1, 2, 3, 4, 0, 0, 0, 0, 0}, true},
+        {"1 2 3 4 1,5,5 6 7 8 9", {1, 2, 3, 4, 0, 0, 0, 0, 0}, true},
+        {"1 2 3 4 ,5 6 7 8 9", {1, 2, 3, 4, 0, 0, 0, 0, 0}, true},
+        {"1 2 3 4 1, 6 7 8 9", {1, 2, 3, 4, 0, 0, 0, 0, 0}, true},
     };
     int n = 0;
     for (const CASE& c : cases)
     {
+        IMPORT_MODE mode(c.extended);
         SCENE scene;
         MESH* mesh = LoadMesh(scene, "bad-float-" + std::to_string(n++) + ".dae", c.positions, "0 1 2", 1);
         ASSERT_NE(mesh, nullptr) << c.positions;

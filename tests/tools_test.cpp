@@ -466,6 +466,7 @@ struct VIEW_CASE
     const char* screenshot;
     double minShare; // the document must cover at least this share of the window ...
     double maxShare; // ... and at most this one (it is framed, not cut)
+    bool extended = false;
 };
 
 TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
@@ -475,13 +476,20 @@ TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
     const VIEW_CASE cases[] = {
         {"data/teapot.DAE", "tarn_view_teapot.png", 0.05, 0.8},
         {"data/PruebaLuces.DAE", "tarn_view_room.png", 0.05, 1.0},
+        // A flat outline facing one way is first seen from that side: neither edge-on nor culled from behind.
+        {"tests/data/exporters/standing_outline.dae", "tarn_view_standing_outline.png", 0.05, 0.8, true},
     };
     for (const VIEW_CASE& view : cases)
     {
         SCOPED_TRACE(view.document);
         const std::string out = artifacts + view.screenshot;
         std::filesystem::remove(out);
-        const RUN run = RunTool("tarn-view", {view.document, "--screenshot", out, "--frames", "10"});
+        std::vector<std::string> arguments = {view.document, "--screenshot", out, "--frames", "10"};
+        if (view.extended)
+        {
+            arguments.push_back("--extended");
+        }
+        const RUN run = RunTool("tarn-view", arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         IMAGE image;
         LoadImage(&image, out.c_str());

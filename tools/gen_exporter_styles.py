@@ -19,6 +19,10 @@ Every document is authored here from shapes computed in code; what each one exer
 - two_uv_sets.dae: a plane with texture coordinate sets 0 and 1 under different offsets.
 - skinned_polylist.dae: a tube of polylist quads bound by a skin controller to two joints, Z-up.
 - lights.dae: point, spot, directional and ambient lights written with COLLADA's own fields only, over a floor.
+- decimal_comma.dae: a box whose float arrays and translate write decimal commas ("0,5"), as exporters running under
+  a locale that uses one do.
+- standing_outline.dae: one concave outline (a C) as a polylist, standing in a plane of constant x and facing -x by
+  its winding, without normals: a viewer that looks along z sees it edge-on.
 - textured_plane.dae with textured_plane_checker.png: a square in the engine's own layout (one shared index, ids
   "-positions", "-normals", "-UV0") textured with a four-cell image named by its bare file name, so that a document
   opened by a bare file name resolves the image against "./".
@@ -32,6 +36,7 @@ box, the figures an importer must reproduce).
 
 import math
 import os
+import re
 import struct
 import sys
 
@@ -517,6 +522,51 @@ def trifans():
     summarise("trifans.dae", [(IDENTITY, positions, tris)])
 
 
+def decimal_comma():
+    """A box whose float arrays and translate are written with decimal commas, as exporters running under a locale
+    that uses one write them: "0,5 1,25" is two numbers, and every number of the arrays has a fraction."""
+    positions = [(0.5 * x, 1.25 * y, 1.5 * z) for x, y, z in CUBE_POSITIONS]
+    uvs = [(0.25, 0.25), (0.75, 0.25), (0.75, 0.75), (0.25, 0.75)]
+    tris = []
+    for _, normal, quad, _ in CUBE_FACES:
+        check_winding(positions, quad, normal)
+        tris += fan([(quad[k], k) for k in range(4)])
+    prim = primitive("triangles", "grey", [("VERTEX", "Comma-mesh-vertices", 0, None),
+                                           ("TEXCOORD", "Comma-mesh-map-0", 1, 0)], tris)
+    geom = mesh_geometry("Comma-mesh", [("Comma-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                        ("Comma-mesh-map-0", flat(uvs), ["S", "T"])],
+                         [("POSITION", "Comma-mesh-positions")], [prim])
+    geom = re.sub(r"(-?\d+)\.(\d+)", r"\1,\2", geom)
+    transform = translate(2.5, 0.75, -1.25).replace("2.5 0.75 -1.25", "2,5 0,75 -1,25")
+    assert "2,5" in transform
+    effects, materials = materials_and_effects([("grey", (0.1, 0.1, 0.1, 1))])
+    scene = visual_scene("Scene", [geometry_node("Comma", "Comma-mesh", ["grey"], transform)])
+    write("decimal_comma.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                        "Scene", "A box whose numbers are written with decimal commas"))
+    summarise("decimal_comma.dae", [(mat_translate(2.5, 0.75, -1.25), positions, [tuple(c[0] for c in t)
+                                                                                  for t in tris])])
+
+
+def standing_outline():
+    """One concave outline (a C) standing in the plane x = 0.5 and facing -x by its winding, without normals: seen
+    edge-on from the front or the back of the scene, and culled from +x."""
+    outline_yz = [(0, 0), (0, 2), (2, 2), (2, 1.5), (0.5, 1.5), (0.5, 0.5), (2, 0.5), (2, 0)]
+    positions = [(0.5, y, z) for y, z in outline_yz]
+    newell_x = sum(a[1] * b[2] - a[2] * b[1] for a, b in zip(positions, positions[1:] + positions[:1]))
+    assert newell_x < 0  # faces -x
+    prim = primitive("polylist", "grey", [("VERTEX", "Outline-mesh-vertices", 0, None)],
+                     [[(i,) for i in range(len(positions))]])
+    geom = mesh_geometry("Outline-mesh", [("Outline-mesh-positions", flat(positions), ["X", "Y", "Z"])],
+                         [("POSITION", "Outline-mesh-positions")], [prim])
+    effects, materials = materials_and_effects([("grey", (0.1, 0.1, 0.1, 1))])
+    scene = visual_scene("Scene", [geometry_node("Outline", "Outline-mesh", ["grey"])])
+    write("standing_outline.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                           "Scene", "A concave outline standing in a plane of constant x"))
+    # The C as three quads: its top bar, its back and its bottom bar.
+    tris = [(1, 2, 3), (1, 3, 4), (0, 1, 4), (0, 4, 5), (0, 5, 6), (0, 6, 7)]
+    summarise("standing_outline.dae", [(IDENTITY, positions, tris)])
+
+
 def post_shape():
     """A square post 0.4 wide and 2 high standing on y = 0, as multi-offset triangles (VERTEX 0, NORMAL 1)."""
     positions = [(0.2 * x, 1.0 + y, 0.2 * z) for x, y, z in CUBE_POSITIONS]
@@ -877,6 +927,8 @@ def main():
     lights()
     textured_plane()
     textured_tga()
+    decimal_comma()
+    standing_outline()
     print("\n".join(SUMMARY))
 
 

@@ -1,7 +1,9 @@
 // tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's
 // window, loaded through the engine's import (the extended one with --extended; without it, one line says how
 // much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
-// own lights light it; a document without lights gets one white light that travels with the camera. The
+// own lights light it; a document without lights gets one white light that travels with the camera. A document
+// whose surfaces mostly face one way (a flat outline, a disc) is first seen from that side, not edge-on or from
+// behind where back faces are culled. The
 // scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it.
 // With --screenshot, N frames (default 120) run and the last one is written as a PNG, then the program ends.
 // A refused document exits with status 1 and the reason; usage errors and no GL context exit with status 2.
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/engine.h"
 #include "math/matrix_stack.h"
@@ -31,17 +34,25 @@ namespace
 {
 
 constexpr int kEscapeKeycode = 27;
-constexpr float kFieldOfView = 60.0f;   // degrees, vertical
-constexpr float kOrbitStep = 0.5f;      // degrees of yaw per frame: one turn in 12 s
-constexpr float kOrbitPitch = 20.0f;    // degrees the camera looks down
+constexpr float kFieldOfView = 60.0f;    // degrees, vertical
+constexpr float kOrbitStep = 0.5f;       // degrees of yaw per frame: one turn in 12 s
+constexpr float kOrbitPitch = 20.0f;     // degrees the camera looks down
+constexpr float kMaxFacingPitch = 70.0f; // degrees: steepest the camera looks down or up at a one-sided shape
+// A shape is one-sided when the length of its area-weighted normals' sum is at least this share of its area
+// (1 for a flat outline, 0 for a closed surface).
+constexpr float kOneSidedShare = 0.5f;
 constexpr float kDefaultAmbient = 0.2f; // grey ambient unless the document brings an ambient light
 
-// World-space box of every loaded vertex: each mesh's vertices through its model's world matrix.
+// World-space box of every loaded vertex (each mesh's vertices through its model's world matrix), and the side
+// the triangles face: the sum of their world-space normals by winding (the side GL does not cull), each as long
+// as its triangle's area is large.
 class BOUNDS_VISITOR : public MODEL_VISITOR
 {
 public:
     VECTOR3 low = {FLT_MAX, FLT_MAX, FLT_MAX};
     VECTOR3 high = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    double facing[3] = {0.0, 0.0, 0.0}; // sum of area-weighted normals, world units squared
+    double area = 0.0;                  // sum of the triangles' areas, world units squared
 
     bool Enter(MODEL3D* model) override
     {
@@ -50,25 +61,53 @@ public:
             return true;
         }
         const VERTEX* vertices = model->mesh->vertices.Vertices();
-        for (int i = 0; i < model->mesh->vertices.count; ++i)
+        const int count = model->mesh->vertices.count;
+        world.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
         {
             const VECTOR4 local = {vertices[i].position[0], vertices[i].position[1], vertices[i].position[2], 1.0f};
-            VECTOR4 world;
-            TransformVector4(&world, g_ModelMatrixStack->top, &local);
-            low = {std::min(low.x, world.x), std::min(low.y, world.y), std::min(low.z, world.z)};
-            high = {std::max(high.x, world.x), std::max(high.y, world.y), std::max(high.z, world.z)};
+            VECTOR4& p = world[static_cast<size_t>(i)];
+            TransformVector4(&p, g_ModelMatrixStack->top, &local);
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        for (const SUBMESH* part = model->mesh->parts.first; part; part = part->next)
+        {
+            const uint16_t* indices = part->indices.Indices();
+            for (int t = 0; t + 2 < part->indices.count; t += 3)
+            {
+                if (indices[t] >= count || indices[t + 1] >= count || indices[t + 2] >= count)
+                {
+                    continue;
+                }
+                const VECTOR4& a = world[indices[t]];
+                const VECTOR4& b = world[indices[t + 1]];
+                const VECTOR4& c = world[indices[t + 2]];
+                const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+                const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                for (int k = 0; k < 3; ++k)
+                {
+                    facing[k] += 0.5 * n[k];
+                }
+                area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            }
         }
         return true;
     }
 
     bool Empty() const { return low.x > high.x; }
+
+private:
+    std::vector<VECTOR4> world; // the current mesh's vertices in world space
 };
 
 struct ORBIT
 {
     VECTOR3 centre = {0.0f, 0.0f, 0.0f};
-    float distance = 5.0f; // from the centre to the eye, world units
-    float yaw = 0.0f;      // degrees
+    float distance = 5.0f;     // from the centre to the eye, world units
+    float yaw = 0.0f;          // degrees
+    float pitch = kOrbitPitch; // degrees the camera looks down
 };
 
 // Places the camera so that the orbit's centre lies straight ahead at the orbit's distance. The view is
@@ -77,7 +116,7 @@ struct ORBIT
 // (0, 0, -d) - c.
 void PlaceCamera(CAMERA3D* camera, const ORBIT& orbit)
 {
-    camera->rotation = {kOrbitPitch, orbit.yaw, 0.0f};
+    camera->rotation = {orbit.pitch, orbit.yaw, 0.0f};
     camera->position = {0.0f, 0.0f, 0.0f};
     camera->UpdateView();
     const MATRIX4& r = *camera->viewStack->top;
@@ -124,6 +163,32 @@ public:
     void Reserved() override {}
 };
 
+// Starts the orbit where the eye, seen from the orbit's centre, lies closest to the direction (x, y, z) (unit
+// length), the pitch kept within kMaxFacingPitch. The eye's direction for a yaw and pitch is taken from the
+// camera itself, as PlaceCamera does, whole degrees at a time.
+void TurnToward(VIEWER* viewer, double x, double y, double z)
+{
+    CAMERA3D* camera = viewer->camera;
+    double best = -2.0;
+    for (int pitch = -int(kMaxFacingPitch); pitch <= int(kMaxFacingPitch); ++pitch)
+    {
+        for (int yaw = 0; yaw < 360; ++yaw)
+        {
+            camera->rotation = {float(pitch), float(yaw), 0.0f};
+            camera->position = {0.0f, 0.0f, 0.0f};
+            camera->UpdateView();
+            const MATRIX4& r = *camera->viewStack->top;
+            const double alike = x * r[2] + y * r[6] + z * r[10];
+            if (alike > best)
+            {
+                best = alike;
+                viewer->orbit.yaw = float(yaw);
+                viewer->orbit.pitch = float(pitch);
+            }
+        }
+    }
+}
+
 // Frames the loaded vertices: the orbit turns about the centre of their box at a distance that keeps the
 // box's bounding sphere inside the vertical field of view, and the clipping planes enclose that sphere.
 void FitCamera(VIEWER* viewer, MODEL3D* root)
@@ -143,6 +208,12 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
     }
     const double halfFov = 0.5 * double(kFieldOfView) * M_PI / 180.0;
     viewer->orbit.distance = float(1.1 * double(radius) / std::sin(halfFov));
+    const double facing = std::sqrt(bounds.facing[0] * bounds.facing[0] + bounds.facing[1] * bounds.facing[1] +
+                                    bounds.facing[2] * bounds.facing[2]);
+    if (facing > 0.0 && facing >= double(kOneSidedShare) * bounds.area)
+    {
+        TurnToward(viewer, bounds.facing[0] / facing, bounds.facing[1] / facing, bounds.facing[2] / facing);
+    }
     CAMERA3D* camera = viewer->camera;
     camera->SetPerspective(kFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
                            std::max(0.01 * double(radius), double(viewer->orbit.distance) - 1.5 * double(radius)),
