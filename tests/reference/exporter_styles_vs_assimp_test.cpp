@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, ExporterStyle,
                                            DOCUMENT{"instance_nodes.dae", 0}, DOCUMENT{"x_up.dae", 0},
                                            DOCUMENT{"two_uv_sets.dae", 0}, DOCUMENT{"skinned_polylist.dae", 0},
                                            DOCUMENT{"lights.dae", 0}, DOCUMENT{"textured_plane.dae", 0},
-                                           DOCUMENT{"decimal_comma.dae", 0}, DOCUMENT{"standing_outline.dae", 0}),
+                                           DOCUMENT{"decimal_comma.dae", 0}, DOCUMENT{"standing_outline.dae", 0},
+                                           DOCUMENT{"rotated_nodes.dae", 0}),
                          [](const ::testing::TestParamInfo<DOCUMENT>& info)
                          {
                              const std::string name = info.param.file;
