@@ -83,7 +83,7 @@ void ApplyChannel(CHANNEL_KIND kind, NUMBER_STREAM& numbers, CHANNEL_VALUES* val
     case CHANNEL_KIND::RotationY:
     case CHANNEL_KIND::RotationZ:
         numbers.ReadFloat(values->angle);
-        Rotate(top, values->angle, kind == CHANNEL_KIND::RotationX ? 1.0f : 0.0f,
+        Rotate(top, RotateAngle(values->angle), kind == CHANNEL_KIND::RotationX ? 1.0f : 0.0f,
                kind == CHANNEL_KIND::RotationY ? 1.0f : 0.0f, kind == CHANNEL_KIND::RotationZ ? 1.0f : 0.0f);
         break;
     case CHANNEL_KIND::Scale:

@@ -115,7 +115,7 @@ void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECT
             float v[4];
             if (ReadNumbers(child, v, 4) == 4)
             {
-                Rotate(top, v[3], v[0], v[1], v[2]);
+                Rotate(top, RotateAngle(v[3]), v[0], v[1], v[2]);
             }
         }
         else if (ElementIs(child, "scale"))
@@ -130,6 +130,11 @@ void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECT
     {
         stack->Pop();
     }
+}
+
+float RotateAngle(float documentDegrees)
+{
+    return g_ImportOptions.extended ? -documentDegrees : documentDegrees;
 }
 
 void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination)

@@ -23,5 +23,9 @@ void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
 // receives the values of the last `translate` as written ((0, 0, 0) without one). Missing numbers: a translate
 // reads them as 0, a scale as 1, and a rotate without its four numbers is ignored.
 void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECTOR3* translation);
+// The angle to give the engine's Rotate for a document's `rotate` angle (degrees): as written in the default
+// import, whose documents are authored for the engine's clockwise Rotate; negated in the extended import, since
+// exporters write COLLADA's counter-clockwise (right-handed) sense. Animated rotate angles go through it too.
+float RotateAngle(float documentDegrees);
 // The node matrix of an imported model: its first `matrix` child when it has one, else the composed transform.
 void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination);

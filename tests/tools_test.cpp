@@ -2,6 +2,7 @@
 // import builds from a document (checked against a load in this process), refuse broken documents with status
 // 1 and the reason of the check that failed, and tarn-view --screenshot must write a picture of the document.
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <sys/wait.h>
 
@@ -271,31 +272,117 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// Negates a number as written: the sign is added or taken away, so the value is exactly the opposite one.
+std::string NegatedText(const std::string& number)
+{
+    return number.empty() ? number : number[0] == '-' ? number.substr(1) : "-" + number;
+}
+
+// Copies a document into the test directory, with the images beside it, turning every rotation the other way:
+// the angle of each `rotate` and every value of an animated ANGLE output. The extended import reads rotations in
+// COLLADA's counter-clockwise sense and the default import in the engine's clockwise one, so the extended import
+// of the copy must build exactly what the default import builds from the original.
+std::string MirroredRotations(const std::string& document)
+{
+    const std::filesystem::path source(document);
+    const std::filesystem::path dir = std::filesystem::path(FixtureDirectory()) / "mirrored";
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(source.parent_path()))
+    {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension != ".dae" && extension != ".DAE")
+        {
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    pugi::xml_document xml;
+    EXPECT_TRUE(xml.load_file(document.c_str()));
+    auto negateList = [](pugi::xml_node element, bool onlyLast)
+    {
+        std::istringstream in(element.text().get());
+        std::vector<std::string> numbers;
+        for (std::string n; in >> n;)
+        {
+            numbers.push_back(n);
+        }
+        std::string out;
+        for (size_t i = 0; i < numbers.size(); ++i)
+        {
+            out += (i ? " " : "") + ((!onlyLast || i + 1 == numbers.size()) ? NegatedText(numbers[i]) : numbers[i]);
+        }
+        element.text().set(out.c_str());
+    };
+    for (const pugi::xpath_node& rotate : xml.select_nodes("//rotate"))
+    {
+        negateList(rotate.node(), true);
+    }
+    for (const pugi::xpath_node& channel : xml.select_nodes("//channel"))
+    {
+        const std::string target = channel.node().attribute("target").value();
+        if (target.size() < 6 || target.compare(target.size() - 6, 6, ".ANGLE") != 0)
+        {
+            continue;
+        }
+        const std::string sampler = std::string(channel.node().attribute("source").value()).substr(1);
+        const pugi::xml_node output =
+            xml.find_node([&](pugi::xml_node n)
+                          { return std::string(n.name()) == "sampler" && sampler == n.attribute("id").value(); });
+        const std::string outputId =
+            std::string(output.find_child_by_attribute("input", "semantic", "OUTPUT").attribute("source").value())
+                .substr(1);
+        const pugi::xml_node values =
+            xml.find_node([&](pugi::xml_node n)
+                          { return std::string(n.name()) == "source" && outputId == n.attribute("id").value(); });
+        EXPECT_TRUE(values.child("float_array")) << outputId;
+        negateList(values.child("float_array"), false);
+    }
+    const std::string copy = (dir / source.filename()).string();
+    EXPECT_TRUE(xml.save_file(copy.c_str(), "  "));
+    return copy;
+}
+
 TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
 {
     struct CASE
     {
         const char* document;
         const char* compareUpTo; // the line where the comparison ends (empty: the whole output)
+        bool rotates;            // the document turns nodes or joints with rotate elements
     };
     // The room's directional light has no max_light block: only the extended import reads it, so its lights
     // differ; its model tree must not.
-    const CASE cases[] = {{"data/teapot.DAE", ""},
-                          {"tests/data/skinned_bend.dae", ""},
-                          {"tests/data/skinned_bend_matrix.dae", ""},
-                          {"data/PruebaLuces.DAE", "lights: "}};
+    const CASE cases[] = {{"data/teapot.DAE", "", false},
+                          {"tests/data/skinned_bend.dae", "", true},
+                          {"tests/data/skinned_bend_matrix.dae", "", false},
+                          {"data/PruebaLuces.DAE", "lights: ", true}};
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.document);
         const RUN normal = RunTool("tarn-info", {"--digest", c.document});
-        const RUN extended = RunTool("tarn-info", {"--digest", "--extended", c.document});
+        const std::string extendedInput = c.rotates ? MirroredRotations(c.document) : c.document;
+        const RUN extended = RunTool("tarn-info", {"--digest", "--extended", extendedInput});
         ASSERT_EQ(normal.status, 0) << normal.err;
         ASSERT_EQ(extended.status, 0) << extended.err;
         std::vector<std::string> a = Lines(normal.out);
         std::vector<std::string> b = Lines(extended.out);
         ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
         EXPECT_EQ(a.back().rfind("--extended would add", 0), 0u) << a.back();
         a.pop_back();
+        // The first line names the document read, and the copy's textures are read from beside it.
+        a.erase(a.begin());
+        b.erase(b.begin());
+        const std::string copyDir = std::filesystem::path(extendedInput).parent_path().string() + "/";
+        const std::string originalDir = std::filesystem::path(c.document).parent_path().string() + "/";
+        for (std::string& line : b)
+        {
+            const size_t at = line.find(copyDir);
+            if (at != std::string::npos)
+            {
+                line.replace(at, copyDir.size(), originalDir);
+            }
+        }
         if (*c.compareUpTo)
         {
             auto upTo = [&](std::vector<std::string>& lines)
@@ -310,6 +397,11 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
         }
         EXPECT_GT(a.size(), 5u);
         EXPECT_EQ(a, b);
+        if (c.rotates)
+        {
+            // Read as written, the rotations turn the other way in the extended import.
+            EXPECT_NE(Lines(RunTool("tarn-info", {"--digest", "--extended", c.document}).out), Lines(normal.out));
+        }
     }
     EXPECT_EQ(Lines(RunTool("tarn-info", {"data/teapot.DAE"}).out).back(), "--extended would add nothing");
 }

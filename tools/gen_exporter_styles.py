@@ -23,6 +23,8 @@ Every document is authored here from shapes computed in code; what each one exer
   a locale that uses one do.
 - standing_outline.dae: one concave outline (a C) as a polylist, standing in a plane of constant x and facing -x by
   its winding, without normals: a viewer that looks along z sees it edge-on.
+- rotated_nodes.dae: a box away from its origin placed by rotate elements (90 degrees about z; 30 about x after a
+  translate) in COLLADA's right-handed sense.
 - textured_plane.dae with textured_plane_checker.png: a square in the engine's own layout (one shared index, ids
   "-positions", "-normals", "-UV0") textured with a four-cell image named by its bare file name, so that a document
   opened by a bare file name resolves the image against "./".
@@ -567,6 +569,29 @@ def standing_outline():
     summarise("standing_outline.dae", [(IDENTITY, positions, tris)])
 
 
+def rotated_nodes():
+    """A box away from its origin placed twice by rotate elements in COLLADA's right-handed sense: 90 degrees about
+    z, and 30 degrees about x after a translate. Read in the opposite sense, both copies land elsewhere."""
+    positions = [(1.0 + x, 0.25 + 0.25 * y, 0.5 + 0.5 * z) for x, y, z in CUBE_POSITIONS]
+    tris = []
+    for _, normal, quad, _ in CUBE_FACES:
+        check_winding(positions, quad, normal)
+        tris += fan([(quad[k],) for k in range(4)])
+    prim = primitive("triangles", "grey", [("VERTEX", "Slab-mesh-vertices", 0, None)], tris)
+    geom = mesh_geometry("Slab-mesh", [("Slab-mesh-positions", flat(positions), ["X", "Y", "Z"])],
+                         [("POSITION", "Slab-mesh-positions")], [prim])
+    effects, materials = materials_and_effects([("grey", (0.1, 0.1, 0.1, 1))])
+    scene = visual_scene("Scene", [geometry_node("Turned", "Slab-mesh", ["grey"], rotate((0, 0, 1), 90)),
+                                   geometry_node("Tilted", "Slab-mesh", ["grey"],
+                                                 translate(0, 3, 0) + rotate((1, 0, 0), 30))])
+    write("rotated_nodes.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                        "Scene", "A box placed by rotate elements about z and about x"))
+    placed_tris = [tuple(c[0] for c in t) for t in tris]
+    summarise("rotated_nodes.dae", [(mat_rotate((0, 0, 1), 90), positions, placed_tris),
+                                    (mat_mul(mat_translate(0, 3, 0), mat_rotate((1, 0, 0), 30)), positions,
+                                     placed_tris)])
+
+
 def post_shape():
     """A square post 0.4 wide and 2 high standing on y = 0, as multi-offset triangles (VERTEX 0, NORMAL 1)."""
     positions = [(0.2 * x, 1.0 + y, 0.2 * z) for x, y, z in CUBE_POSITIONS]
@@ -929,6 +954,7 @@ def main():
     textured_tga()
     decimal_comma()
     standing_outline()
+    rotated_nodes()
     print("\n".join(SUMMARY))
 
 
