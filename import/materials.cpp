@@ -293,5 +293,11 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
             material->emission.g *= kGlowEmissionScale;
             material->emission.b *= kGlowEmissionScale;
         }
+        else if (g_ImportOptions.extended && material->alpha == 0.0f)
+        {
+            // Several exporters write a transparency of 0 for "not transparent" on every opaque material. A
+            // surface that can never be seen is no document's intent, so the extended import draws it opaque.
+            material->alpha = 1.0f;
+        }
     }
 }

@@ -173,6 +173,7 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
         int blendMode;
         COLOR4 emission;
         float alpha;
+        bool extended = false;
     };
     auto emission = [](const char* rgba) { return std::string("<emission><color>") + rgba + "</color></emission>"; };
     auto transparency = [](const char* value)
@@ -191,6 +192,18 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
          0.5f},
         {"lambert", "lambert", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
         {"constant", "constant", emission("1 1 1 1") + transparency("0.5"), 0, {0, 0, 0, 1}, 1.0f},
+        // A transparency of 0 stays wholly transparent in the default import; the extended import draws such a
+        // material opaque unless the glow rule takes it.
+        {"wholly transparent", "phong", transparency("0"), 0, {0, 0, 0, 1}, 0.0f},
+        {"wholly transparent, extended", "phong", transparency("0.0"), 0, {0, 0, 0, 1}, 1.0f, true},
+        {"see-through, extended", "phong", transparency("0.4"), 0, {0, 0, 0, 1}, 0.4f, true},
+        {"bright glow, extended",
+         "phong",
+         emission("1 1 1 1") + transparency("0"),
+         1,
+         {0.75f, 0.75f, 0.75f, 1},
+         0.0f,
+         true},
     };
     for (const CASE& c : cases)
     {
@@ -200,6 +213,7 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
                 <instance_material symbol="s" target="#m"/></technique_common></bind_material></instance_geometry>
                 </node></visual_scene>)",
                               GlowEffect("fx", c.shading, c.contents), Material("m", "fx")));
+        IMPORT_MODE mode(c.extended);
         ELEMENT instance = OpenInstance(text, "glow.dae");
         MATERIAL material;
         ReadEffectParameters(instance, "s", &material);
