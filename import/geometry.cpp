@@ -33,9 +33,10 @@ std::string PrimitiveName(ELEMENT primitive, ELEMENT geometry)
 }
 
 // Adds each triangle's area-weighted normal (the cross product of two edges) to the sums of its corners' groups,
-// then writes the normalised sum into every vertex that asks for one.
-void SmoothNormals(const std::vector<VERTEX>& vertices, const std::vector<std::vector<uint16_t>>& indexLists,
-                   const std::vector<float*>& sumOfVertex, const std::vector<bool>& wantsNormal, VERTEX* out)
+// then writes the normalised sum into every vertex that asks for one. Only positions are read and only normals
+// written, so the vertices are changed in place.
+void SmoothNormals(VERTEX* vertices, size_t vertexCount, const std::vector<std::vector<uint16_t>>& indexLists,
+                   const std::vector<float*>& sumOfVertex, const std::vector<bool>& wantsNormal)
 {
     for (const std::vector<uint16_t>& indices : indexLists)
     {
@@ -57,7 +58,7 @@ void SmoothNormals(const std::vector<VERTEX>& vertices, const std::vector<std::v
             }
         }
     }
-    for (size_t i = 0; i < vertices.size(); ++i)
+    for (size_t i = 0; i < vertexCount; ++i)
     {
         if (!wantsNormal[i])
         {
@@ -67,9 +68,9 @@ void SmoothNormals(const std::vector<VERTEX>& vertices, const std::vector<std::v
         const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
         if (length > 0.0f)
         {
-            out[i].normal[0] = sum[0] / length;
-            out[i].normal[1] = sum[1] / length;
-            out[i].normal[2] = sum[2] / length;
+            vertices[i].normal[0] = sum[0] / length;
+            vertices[i].normal[1] = sum[1] / length;
+            vertices[i].normal[2] = sum[2] / length;
         }
     }
 }
@@ -249,16 +250,14 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
 
     if (!filled.normals && vertexCount > 0)
     {
-        VERTEX* vertices = mesh->vertices.Vertices();
-        const std::vector<VERTEX> copy(vertices, vertices + vertexCount);
         std::vector<float> sums(static_cast<size_t>(vertexCount) * 3, 0.0f);
         std::vector<float*> sumOfVertex(static_cast<size_t>(vertexCount));
         for (size_t i = 0; i < sumOfVertex.size(); ++i)
         {
             sumOfVertex[i] = &sums[i * 3];
         }
-        SmoothNormals(copy, indexLists, sumOfVertex, std::vector<bool>(static_cast<size_t>(vertexCount), true),
-                      vertices);
+        SmoothNormals(mesh->vertices.Vertices(), static_cast<size_t>(vertexCount), indexLists, sumOfVertex,
+                      std::vector<bool>(static_cast<size_t>(vertexCount), true));
     }
 }
 
@@ -435,7 +434,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
             }
             sumOfVertex[v] = &positions.normalSums[static_cast<size_t>(keys[v].entry[kPositionField]) * 3];
         }
-        SmoothNormals(vertices, indexLists, sumOfVertex, wantsNormal, vertices.data());
+        SmoothNormals(vertices.data(), vertices.size(), indexLists, sumOfVertex, wantsNormal);
     }
 
     const int vertexCount = static_cast<int>(vertices.size());
