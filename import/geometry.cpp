@@ -307,10 +307,9 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
         totalCorners += corners.triangles.size();
     }
 
-    std::vector<VERTEX> vertices;
+    // The distinct corners first, as keys; the vertices are then built straight into the mesh's array.
     std::vector<VERTEX_KEY> keys;
     const size_t expected = std::min<size_t>(totalCorners, kMaxMeshVertices);
-    vertices.reserve(expected);
     keys.reserve(expected);
     VERTEX_TABLE table(expected);
     std::vector<std::vector<uint16_t>> indexLists(primitives.size());
@@ -363,7 +362,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
             {
                 continue;
             }
-            if (static_cast<long long>(vertices.size()) + added > kMaxMeshVertices)
+            if (static_cast<long long>(keys.size()) + added > kMaxMeshVertices)
             {
                 ++dropped;
                 continue;
@@ -380,71 +379,75 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                 {
                     continue; // made a moment ago by an earlier corner of this triangle
                 }
-                vertex[k] = static_cast<int32_t>(vertices.size());
+                vertex[k] = static_cast<int32_t>(keys.size());
                 table.Set(at, vertex[k]);
                 keys.push_back(key[k]);
-                VERTEX made;
-                std::memset(&made, 0, sizeof(made));
-                ReadEntry(sources[layout.fields[kPositionField].source], key[k].entry[kPositionField], 3,
-                          made.position);
-                made.position[3] = 1.0f;
-                if (layout.fields[kNormalField].source >= 0)
-                {
-                    ReadEntry(sources[layout.fields[kNormalField].source], key[k].entry[kNormalField], 3, made.normal);
-                }
-                if (layout.fields[kTexCoord0Field].source >= 0)
-                {
-                    float uv[2] = {0.0f, 0.0f};
-                    ReadEntry(sources[layout.fields[kTexCoord0Field].source], key[k].entry[kTexCoord0Field], 2, uv);
-                    made.texCoord0[0] = uv[0];
-                    made.texCoord0[1] = 1.0f - uv[1];
-                    made.texCoord1[0] = made.texCoord0[0];
-                    made.texCoord1[1] = made.texCoord0[1];
-                }
-                if (layout.fields[kTexCoord1Field].source >= 0)
-                {
-                    float uv[2] = {0.0f, 0.0f};
-                    ReadEntry(sources[layout.fields[kTexCoord1Field].source], key[k].entry[kTexCoord1Field], 2, uv);
-                    made.texCoord1[0] = uv[0];
-                    made.texCoord1[1] = 1.0f - uv[1];
-                }
-                vertices.push_back(made);
             }
             indices.insert(indices.end(), {uint16_t(vertex[0]), uint16_t(vertex[1]), uint16_t(vertex[2])});
         }
     }
 
-    // Vertices of layouts without normals get smooth ones, summed over every triangle that shares the position.
-    std::vector<bool> wantsNormal(vertices.size());
-    bool anyWanted = false;
-    for (size_t v = 0; v < vertices.size(); ++v)
-    {
-        wantsNormal[v] = signatures[static_cast<size_t>(keys[v].layout)][kNormalField] < 0;
-        anyWanted = anyWanted || wantsNormal[v];
-    }
-    if (anyWanted)
-    {
-        std::vector<float*> sumOfVertex(vertices.size());
-        for (size_t v = 0; v < vertices.size(); ++v)
-        {
-            SOURCE_VALUES& positions = sources[signatures[static_cast<size_t>(keys[v].layout)][kPositionField]];
-            if (positions.normalSums.empty())
-            {
-                positions.normalSums.assign(static_cast<size_t>(positions.entries) * 3, 0.0f);
-            }
-            sumOfVertex[v] = &positions.normalSums[static_cast<size_t>(keys[v].entry[kPositionField]) * 3];
-        }
-        SmoothNormals(vertices.data(), vertices.size(), indexLists, sumOfVertex, wantsNormal);
-    }
-
-    const int vertexCount = static_cast<int>(vertices.size());
+    const int vertexCount = static_cast<int>(keys.size());
     if (vertexCount > 0 && mesh->vertices.Resize(vertexCount, mesh->skinned))
     {
-        std::memcpy(mesh->vertices.Vertices(), vertices.data(), vertices.size() * sizeof(VERTEX));
+        VERTEX* vertices = mesh->vertices.Vertices();
+        for (size_t v = 0; v < keys.size(); ++v)
+        {
+            const VERTEX_KEY& key = keys[v];
+            const std::array<int, kFieldCount>& fields = signatures[static_cast<size_t>(key.layout)];
+            VERTEX& made = vertices[v];
+            std::memset(&made, 0, sizeof(made));
+            ReadEntry(sources[fields[kPositionField]], key.entry[kPositionField], 3, made.position);
+            made.position[3] = 1.0f;
+            if (fields[kNormalField] >= 0)
+            {
+                ReadEntry(sources[fields[kNormalField]], key.entry[kNormalField], 3, made.normal);
+            }
+            if (fields[kTexCoord0Field] >= 0)
+            {
+                float uv[2] = {0.0f, 0.0f};
+                ReadEntry(sources[fields[kTexCoord0Field]], key.entry[kTexCoord0Field], 2, uv);
+                made.texCoord0[0] = uv[0];
+                made.texCoord0[1] = 1.0f - uv[1];
+                made.texCoord1[0] = made.texCoord0[0];
+                made.texCoord1[1] = made.texCoord0[1];
+            }
+            if (fields[kTexCoord1Field] >= 0)
+            {
+                float uv[2] = {0.0f, 0.0f};
+                ReadEntry(sources[fields[kTexCoord1Field]], key.entry[kTexCoord1Field], 2, uv);
+                made.texCoord1[0] = uv[0];
+                made.texCoord1[1] = 1.0f - uv[1];
+            }
+        }
+
+        // Vertices of layouts without normals get smooth ones, summed over every triangle that shares the
+        // position.
+        std::vector<bool> wantsNormal(keys.size());
+        bool anyWanted = false;
+        for (size_t v = 0; v < keys.size(); ++v)
+        {
+            wantsNormal[v] = signatures[static_cast<size_t>(keys[v].layout)][kNormalField] < 0;
+            anyWanted = anyWanted || wantsNormal[v];
+        }
+        if (anyWanted)
+        {
+            std::vector<float*> sumOfVertex(keys.size());
+            for (size_t v = 0; v < keys.size(); ++v)
+            {
+                SOURCE_VALUES& positions = sources[signatures[static_cast<size_t>(keys[v].layout)][kPositionField]];
+                if (positions.normalSums.empty())
+                {
+                    positions.normalSums.assign(static_cast<size_t>(positions.entries) * 3, 0.0f);
+                }
+                sumOfVertex[v] = &positions.normalSums[static_cast<size_t>(keys[v].entry[kPositionField]) * 3];
+            }
+            SmoothNormals(vertices, keys.size(), indexLists, sumOfVertex, wantsNormal);
+        }
         if (mesh->skinned)
         {
-            mesh->vertexPositions.resize(vertices.size());
-            for (size_t v = 0; v < vertices.size(); ++v)
+            mesh->vertexPositions.resize(keys.size());
+            for (size_t v = 0; v < keys.size(); ++v)
             {
                 mesh->vertexPositions[v] = keys[v].entry[kPositionField];
             }
