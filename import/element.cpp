@@ -3,10 +3,8 @@
 #include "import/element.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <climits>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -91,45 +89,42 @@ bool ScanInteger(std::string_view text, size_t* pos, long long& value)
     return true;
 }
 
-// Every power of ten up to 10^22 is exact in a double (5^22 < 2^53).
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// The common case of a document's numbers, read without the general conversion: at most 2^53 as the integer of
-// its significant digits and a power of ten up to 10^22 either way. Both are exact doubles, so one multiply or
-// divide gives the double nearest the decimal. Rounding that double to float gives the float nearest the decimal
-// too, unless the double lies exactly halfway between two floats (the decimal may lie just off that point, on
-// either side): those few go to the general conversion, as does any other number (more digits, larger
-// exponents, "inf", a token that goes on after the number). The values reachable here stay inside the normal
-// float range, so the halfway points are those of a 24-bit significand throughout.
+// The common case of a document's numbers, read without the general conversion: at most 2^24 as the integer of
+// its significant digits and a power of ten up to 10^10 either way. Both are exact floats, so one float multiply
+// or divide rounds the value correctly, to the same float the general conversion gives. False, with nothing
+// read, for any other number (more digits, larger exponents, "inf", a token that goes on after the number): the
+// general conversion decides those.
 bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value)
 {
-    if (FLT_EVAL_METHOD != 0)
-    {
-        return false; // double arithmetic carried out at a wider precision would round twice
-    }
     const char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative;
-    uint64_t digits = 0; // the significant digits as one integer; wraps when more than 19 are written
-    const char* const wholeStart = p;
-    for (; p != end && IsDigit(*p); ++p)
+    uint32_t digits = 0; // the significant digits as one integer
+    int exponent = 0;    // of ten
+    bool any = false;
+    for (; p != end && IsDigit(*p); ++p, any = true)
     {
-        digits = digits * 10 + uint64_t(*p - '0');
+        digits = digits * 10 + uint32_t(*p - '0');
+        if (digits > (1u << 24))
+        {
+            return false;
+        }
     }
-    ptrdiff_t written = p - wholeStart;
-    ptrdiff_t exponent = 0; // of ten
     if (p != end && *p == '.')
     {
-        const char* const fractionStart = ++p;
-        for (; p != end && IsDigit(*p); ++p)
+        for (++p; p != end && IsDigit(*p); ++p, any = true)
         {
-            digits = digits * 10 + uint64_t(*p - '0');
+            digits = digits * 10 + uint32_t(*p - '0');
+            --exponent;
+            if (digits > (1u << 24))
+            {
+                return false;
+            }
         }
-        exponent = fractionStart - p;
-        written += p - fractionStart;
     }
-    if (written == 0 || written > 19)
+    if (!any)
     {
         return false;
     }
@@ -138,34 +133,25 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
         ++p;
         const bool negativeExponent = p != end && *p == '-';
         p += p != end && (*p == '-' || *p == '+');
-        int exponentDigits = 0;
+        int written = 0;
         const char* first = p;
         for (; p != end && IsDigit(*p) && p - first < 3; ++p)
         {
-            exponentDigits = exponentDigits * 10 + (*p - '0');
+            written = written * 10 + (*p - '0');
         }
         if (p == first || (p != end && IsDigit(*p)))
         {
             return false;
         }
-        exponent += negativeExponent ? -exponentDigits : exponentDigits;
+        exponent += negativeExponent ? -written : written;
     }
-    if ((p != end && !IsSpace(*p)) || exponent > 22 || exponent < -22 || digits > (uint64_t(1) << 53))
+    if ((p != end && !IsSpace(*p)) || exponent > 10 || exponent < -10)
     {
         return false;
     }
-    const double magnitude =
-        exponent >= 0 ? double(digits) * kPowersOfTen[exponent] : double(digits) / kPowersOfTen[-exponent];
-    uint64_t bits = 0;
-    std::memcpy(&bits, &magnitude, sizeof(bits));
-    // The 29 significand bits a float does not keep: exactly one half of the float's last place.
-    constexpr uint64_t kDroppedBits = (uint64_t(1) << 29) - 1;
-    if ((bits & kDroppedBits) == uint64_t(1) << 28)
-    {
-        return false;
-    }
-    const float rounded = static_cast<float>(magnitude);
-    value = negative ? -rounded : rounded;
+    const float magnitude =
+        exponent >= 0 ? float(digits) * kPowersOfTen[exponent] : float(digits) / kPowersOfTen[-exponent];
+    value = negative ? -magnitude : magnitude;
     *stop = p;
     return true;
 }
