@@ -65,45 +65,33 @@ public:
     pid_t pid = -1;
     std::string window;
 
-    // Starts the demo from the repository root and waits until its window is mapped.
+    DEMO_RUN() = default;
+    DEMO_RUN(const DEMO_RUN&) = delete;
+    DEMO_RUN& operator=(const DEMO_RUN&) = delete;
+    // A run the test gave up on never outlives it: ctest would otherwise wait for the program until its timeout.
+    ~DEMO_RUN() { Kill(); }
+
+    // Starts the demo from the repository root and waits until its window is mapped. SDL is held to its X11
+    // driver: should the connection to the display fail, SDL would otherwise go on with a driver that shows no
+    // window, and the demo would run unseen. A program that ended before its window showed is started again, up
+    // to three times, since a display connection can fail once on a busy machine.
     bool Start()
     {
-        // In a sanitizer build the leak check is off for the program itself: SDL_Quit unloads the GL driver at
-        // exit, after which the driver's own leftovers can no longer be told apart from the engine's. The
-        // engine's memory is checked by the in-process tests.
-        const char* asan = getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn_test_demo"), const_cast<char*>(kConfigDir.c_str()),
-                        nullptr};
-        const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);
-        if (asan)
+        for (int attempt = 0; attempt < 3; ++attempt)
         {
-            setenv("ASAN_OPTIONS", asan, 1);
-        }
-        else
-        {
-            unsetenv("ASAN_OPTIONS");
-        }
-        if (spawned != 0)
-        {
-            return false;
-        }
-        for (int i = 0; i < 1200 && window.empty(); ++i)
-        {
-            // A program that ended before its window showed will not show it.
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
+            switch (StartOnce())
             {
-                pid = -1;
+            case START::Shown:
+                return true;
+            case START::NotShown:
+                Kill();
                 return false;
-            }
-            window = Capture("xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                             " --name '^Tarn Engine$' 2>/dev/null | head -n 1");
-            if (window.empty())
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            case START::Ended:
+                fprintf(stderr, "the demo ended before its window showed (attempt %d of 3)\n", attempt + 1);
+                break;
             }
         }
-        return !window.empty();
+        return false;
     }
     // xwd reads the window's contents without grabbing the server or waiting for window events.
     void Screenshot(const std::string& path) const
@@ -127,21 +115,84 @@ public:
     // to).
     int Wait(int seconds, bool killWhenLate = true)
     {
+        if (pid <= 0)
+        {
+            return -1;
+        }
         for (int i = 0; i < seconds * 10; ++i)
         {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
             {
+                pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (killWhenLate)
         {
+            Kill();
+        }
+        return -1;
+    }
+
+private:
+    enum class START
+    {
+        Shown,
+        NotShown, // still running after two minutes without a window
+        Ended,    // ended, or could not be started, before its window showed
+    };
+
+    START StartOnce()
+    {
+        // In a sanitizer build the leak check is off for the program itself: SDL_Quit unloads the GL driver at
+        // exit, after which the driver's own leftovers can no longer be told apart from the engine's. The
+        // engine's memory is checked by the in-process tests.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        char* argv[] = {const_cast<char*>(TARN_BINARY_DIR "/tarn_test_demo"), const_cast<char*>(kConfigDir.c_str()),
+                        nullptr};
+        const int spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);
+        if (asan)
+        {
+            setenv("ASAN_OPTIONS", asan, 1);
+        }
+        else
+        {
+            unsetenv("ASAN_OPTIONS");
+        }
+        if (spawned != 0)
+        {
+            pid = -1;
+            return START::Ended;
+        }
+        for (int i = 0; i < 1200 && window.empty(); ++i)
+        {
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+            {
+                pid = -1;
+                return START::Ended;
+            }
+            window = Capture("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                             " --name '^Tarn Engine$' 2>/dev/null | head -n 1");
+            if (window.empty())
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return window.empty() ? START::NotShown : START::Shown;
+    }
+
+    void Kill()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
+        {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        return -1;
+        pid = -1;
     }
 };
 
