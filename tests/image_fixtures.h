@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -499,6 +500,25 @@ inline std::vector<uint8_t> MakeExporterTga(const TGA_FIXTURE& f, EXPECTED_IMAGE
         }
     }
     return file;
+}
+
+// The pixels of an image given top row first, left to right, in the order a TGA file with the given origin bits
+// stores them: the order the engine's own reading keeps.
+inline EXPECTED_IMAGE InFileOrder(const EXPECTED_IMAGE& topLeft, bool topOrigin, bool rightToLeft)
+{
+    EXPECTED_IMAGE stored = topLeft;
+    stored.rgba.clear();
+    for (int row = 0; row < topLeft.height; ++row)
+    {
+        const int y = topOrigin ? row : topLeft.height - 1 - row;
+        for (int column = 0; column < topLeft.width; ++column)
+        {
+            const int x = rightToLeft ? topLeft.width - 1 - column : column;
+            const auto pixel = topLeft.rgba.begin() + (static_cast<ptrdiff_t>(y) * topLeft.width + x) * 4;
+            stored.rgba.insert(stored.rgba.end(), pixel, pixel + 4);
+        }
+    }
+    return stored;
 }
 
 // ---- BMP ----

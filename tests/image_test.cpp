@@ -178,28 +178,6 @@ TEST(ImageTest, TgaVariantsOutsideTheReaderGiveEmptyImages)
     }
 }
 
-namespace
-{
-// The pixels of an image given top row first, left to right, in the order a TGA file with the given origin bits
-// stores them: the order the engine's own reading keeps.
-EXPECTED_IMAGE InFileOrder(const EXPECTED_IMAGE& topLeft, bool topOrigin, bool rightToLeft)
-{
-    EXPECTED_IMAGE stored = topLeft;
-    stored.rgba.clear();
-    for (int row = 0; row < topLeft.height; ++row)
-    {
-        const int y = topOrigin ? row : topLeft.height - 1 - row;
-        for (int column = 0; column < topLeft.width; ++column)
-        {
-            const int x = rightToLeft ? topLeft.width - 1 - column : column;
-            const auto pixel = topLeft.rgba.begin() + (static_cast<ptrdiff_t>(y) * topLeft.width + x) * 4;
-            stored.rgba.insert(stored.rgba.end(), pixel, pixel + 4);
-        }
-    }
-    return stored;
-}
-} // namespace
-
 // TGA files as exporters write them. The extended reading decodes every one to its pixels top row first, each row
 // left to right, whatever order the file stores them in (so a file stored top row first and one stored bottom row
 // first give the same image); the engine's own reading still takes only uncompressed 32-bit true colour and 8-bit
@@ -268,7 +246,7 @@ TEST(ImageTest, ExporterTgaVariantsDecodeTopRowFirstInTheExtendedReading)
         EXPECT_EQ(LoadImage(&engine, "exporter.tga"), engineReads ? kImageDecoded : kImageUnsupportedVariant);
         if (engineReads)
         {
-            ExpectDecodedAs(engine, InFileOrder(expected, c.topOrigin, c.rightToLeft));
+            ExpectDecodedAs(engine, fixtures::InFileOrder(expected, c.topOrigin, c.rightToLeft));
         }
         else
         {

@@ -3,7 +3,6 @@
 // and the transparency scan.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,9 +114,7 @@ TEST_F(TextureTest, EachDecodeModeHasItsOwnCacheEntry)
     EXPECTED_IMAGE topLeft32;
     fixtures::WriteFile("modes32.tga", fixtures::MakeExporterTga(f, &topLeft32));
     // The engine's reading keeps a 32-bit file's rows as stored, bottom row first.
-    EXPECTED_IMAGE stored32 = topLeft32;
-    std::copy(topLeft32.rgba.begin(), topLeft32.rgba.begin() + 12, stored32.rgba.begin() + 12);
-    std::copy(topLeft32.rgba.begin() + 12, topLeft32.rgba.end(), stored32.rgba.begin());
+    const EXPECTED_IMAGE stored32 = fixtures::InFileOrder(topLeft32, false, false);
 
     // 24 bits: the engine's reading first (an empty texture), then the extended one.
     TEXTURE* engine24 = RequestTexture("modes24.tga", nullptr);
