@@ -287,6 +287,18 @@ TEST_F(ExporterRenderTest, PolylistDuckIsDrawnUprightWithBodyHeadAndBeak)
 
 namespace
 {
+// The four cells of the exporter documents' textures, at the centres of a 2 x 2 square's quarters (model units
+// from the square's centre) and in the image's colours.
+struct QUARTER
+{
+    float x, y;
+    RGB colour;
+};
+const QUARTER kQuarters[] = {{-0.5f, 0.5f, {220, 30, 30}},
+                             {0.5f, 0.5f, {30, 200, 40}},
+                             {-0.5f, -0.5f, {40, 60, 220}},
+                             {0.5f, -0.5f, {240, 240, 240}}};
+
 struct TEXTURED_CASE
 {
     const char* name;
@@ -341,16 +353,7 @@ TEST_P(TexturedDocument, ImageDecodesAndShows)
     AddPointLight(&scene, eye.x, eye.y, eye.z, 0.0f, 0.0f, 0.0f);
     const FRAME frame = TickRenderAndReadBack(&scene);
     SaveArtifact(frame, std::string("exporter_textured_") + c.name + ".png");
-    struct QUARTER
-    {
-        float x, y;
-        RGB colour;
-    };
-    const QUARTER quarters[] = {{-0.5f, 0.5f, {220, 30, 30}},
-                                {0.5f, 0.5f, {30, 200, 40}},
-                                {-0.5f, -0.5f, {40, 60, 220}},
-                                {0.5f, -0.5f, {240, 240, 240}}};
-    for (const QUARTER& quarter : quarters)
+    for (const QUARTER& quarter : kQuarters)
     {
         const PIXEL at = Project({quarter.x, quarter.y, 0.0f});
         EXPECT_LT(Difference(frame.At(at.x, at.y), quarter.colour), 40.0f)
@@ -372,15 +375,6 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, TexturedDocument,
 // reads none of them: all three squares sample an empty texture and stay black.
 TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
 {
-    struct QUARTER
-    {
-        float x, y;
-        RGB colour;
-    };
-    const QUARTER quarters[] = {{-0.5f, 0.5f, {220, 30, 30}},
-                                {0.5f, 0.5f, {30, 200, 40}},
-                                {-0.5f, -0.5f, {40, 60, 220}},
-                                {0.5f, -0.5f, {240, 240, 240}}};
     const float squareCentres[] = {-2.2f, 0.0f, 2.2f};
     const char* squareNames[] = {"24-bit", "run-length", "missing"};
     const RGB white = {255, 255, 255};
@@ -403,7 +397,7 @@ TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
 
         for (int square = 0; square < 3; ++square)
         {
-            for (const QUARTER& quarter : quarters)
+            for (const QUARTER& quarter : kQuarters)
             {
                 const PIXEL at = Project({squareCentres[square] + quarter.x, quarter.y, 0.0f});
                 const RGB expected = !extended ? black : square == 2 ? white : quarter.colour;
