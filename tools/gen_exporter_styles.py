@@ -844,13 +844,16 @@ def lights():
     summarise("lights.dae", [(IDENTITY, positions, [(0, 3, 2), (0, 2, 1)])])
 
 
-def textured_plane():
-    # Four cells: red top left, green top right, blue bottom left, white bottom right.
+def checker_rows():
+    """The 16 x 16 image of the textured documents, top row first: four cells, red top left, green top right, blue
+    bottom left, white bottom right."""
     size, half = 16, 8
-    cell = lambda x, y: [(220, 30, 30), (30, 200, 40), (40, 60, 220), (240, 240, 240)][  # noqa: E731
-        (0 if y < half else 2) + (0 if x < half else 1)]
-    write_png_rgb(os.path.join(OUT_DIR, "textured_plane_checker.png"),
-                  [[cell(x, y) for x in range(size)] for y in range(size)])
+    colours = [(220, 30, 30), (30, 200, 40), (40, 60, 220), (240, 240, 240)]
+    return [[colours[(0 if y < half else 2) + (0 if x < half else 1)] for x in range(size)] for y in range(size)]
+
+
+def textured_plane():
+    write_png_rgb(os.path.join(OUT_DIR, "textured_plane_checker.png"), checker_rows())
     positions = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
     normals = [(0, 0, 1)] * 4
     uvs = QUAD_UVS
@@ -905,10 +908,7 @@ def write_tga_rgb(path, rows, top_origin, run_length):
 
 def textured_tga():
     # The four cells of textured_plane_checker.png, and a one-pixel seam of raw pixels in the run-length file.
-    size, half = 16, 8
-    cell = lambda x, y: [(220, 30, 30), (30, 200, 40), (40, 60, 220), (240, 240, 240)][  # noqa: E731
-        (0 if y < half else 2) + (0 if x < half else 1)]
-    rows = [[cell(x, y) for x in range(size)] for y in range(size)]
+    rows = checker_rows()
     write_tga_rgb(os.path.join(OUT_DIR, "textured_tga_24bit.tga"), rows, top_origin=False, run_length=False)
     seamed = [[(c[0], c[1] - (x % 2), c[2]) if y == 0 else c for x, c in enumerate(row)]
               for y, row in enumerate(rows)]
