@@ -875,20 +875,12 @@ def textured_plane():
     summarise("textured_plane.dae", [(IDENTITY, positions, [(0, 1, 2), (0, 2, 3)])])
 
 
-def write_tga_rgb(path, rows, top_origin, run_length):
-    """24-bit true-colour TGA (type 2, or 10 run-length encoded) without colour map or image ID. rows: top row
-    first, each a list of (r, g, b). The rows go into the file top row first when top_origin is set (descriptor
-    bit 5), else bottom row first. Run-length packets are cut at 128 pixels, not at row ends."""
-    height = len(rows)
-    width = len(rows[0])
-    header = struct.pack("<BBBHHBHHhhBB", 0, 0, 10 if run_length else 2, 0, 0, 0, 0, 0, width, height, 24,
-                         0x20 if top_origin else 0)
-    stored = [bytes((b, g, r)) for row in (rows if top_origin else list(reversed(rows))) for r, g, b in row]
+def tga_run_length(stored):
+    """Greedy run-length packets over the whole pixel stream (so they run across rows): repeats of one stored pixel
+    become run packets, stretches of changing pixels raw packets, at most 128 pixels each."""
     data = bytearray()
-    if not run_length:
-        data = b"".join(stored)
     at = 0
-    while run_length and at < len(stored):
+    while at < len(stored):
         run = 1
         while at + run < len(stored) and run < 128 and stored[at + run] == stored[at]:
             run += 1
@@ -901,6 +893,19 @@ def write_tga_rgb(path, rows, top_origin, run_length):
             raw += 1
         data += bytes((raw - 1,)) + b"".join(stored[at:at + raw])
         at += raw
+    return data
+
+
+def write_tga_rgb(path, rows, top_origin, run_length):
+    """24-bit true-colour TGA (type 2, or 10 run-length encoded) without colour map or image ID. rows: top row
+    first, each a list of (r, g, b). The rows go into the file top row first when top_origin is set (descriptor
+    bit 5), else bottom row first."""
+    height = len(rows)
+    width = len(rows[0])
+    header = struct.pack("<BBBHHBHHhhBB", 0, 0, 10 if run_length else 2, 0, 0, 0, 0, 0, width, height, 24,
+                         0x20 if top_origin else 0)
+    stored = [bytes((b, g, r)) for row in (rows if top_origin else list(reversed(rows))) for r, g, b in row]
+    data = tga_run_length(stored) if run_length else b"".join(stored)
     with open(path, "wb") as f:
         f.write(header)
         f.write(data)
