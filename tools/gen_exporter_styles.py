@@ -285,18 +285,25 @@ def cube_multi_offset():
     summarise("cube_multi_offset.dae", [(IDENTITY, positions, all_tris)])
 
 
-def cube_no_normals():
-    positions = [(0.5 * x, 1.0 * y, 1.5 * z) for x, y, z in CUBE_POSITIONS]
-    uvs = QUAD_UVS
+def uv_box_geometry(geom_id, positions, uvs):
+    """A box of triangles with material "grey" in two offsets without normals: VERTEX 0 and TEXCOORD 1, each face's
+    four corners taking the four texture coordinates in turn. Returns the geometry and its (position, uv) corner
+    triangles."""
     tris = []
     for _, normal, quad, _ in CUBE_FACES:
         check_winding(positions, quad, normal)
         tris += fan([(quad[k], k) for k in range(4)])
-    prim = primitive("triangles", "grey", [("VERTEX", "Cube-mesh-vertices", 0, None),
-                                           ("TEXCOORD", "Cube-mesh-map-0", 1, 0)], tris)
-    geom = mesh_geometry("Cube-mesh", [("Cube-mesh-positions", flat(positions), ["X", "Y", "Z"]),
-                                       ("Cube-mesh-map-0", flat(uvs), ["S", "T"])],
-                         [("POSITION", "Cube-mesh-positions")], [prim])
+    prim = primitive("triangles", "grey", [("VERTEX", geom_id + "-vertices", 0, None),
+                                           ("TEXCOORD", geom_id + "-map-0", 1, 0)], tris)
+    geom = mesh_geometry(geom_id, [(geom_id + "-positions", flat(positions), ["X", "Y", "Z"]),
+                                   (geom_id + "-map-0", flat(uvs), ["S", "T"])],
+                         [("POSITION", geom_id + "-positions")], [prim])
+    return geom, tris
+
+
+def cube_no_normals():
+    positions = [(0.5 * x, 1.0 * y, 1.5 * z) for x, y, z in CUBE_POSITIONS]
+    geom, tris = uv_box_geometry("Cube-mesh", positions, QUAD_UVS)
     effects, materials = materials_and_effects([("grey", (0.1, 0.1, 0.1, 1))])
     transform = translate(3, 0, 1) + rotate((0, 0, 1), 30)
     scene = visual_scene("Scene", [geometry_node("Cube", "Cube-mesh", ["grey"], transform)])
@@ -529,15 +536,7 @@ def decimal_comma():
     that uses one write them: "0,5 1,25" is two numbers, and every number of the arrays has a fraction."""
     positions = [(0.5 * x, 1.25 * y, 1.5 * z) for x, y, z in CUBE_POSITIONS]
     uvs = [(0.25, 0.25), (0.75, 0.25), (0.75, 0.75), (0.25, 0.75)]
-    tris = []
-    for _, normal, quad, _ in CUBE_FACES:
-        check_winding(positions, quad, normal)
-        tris += fan([(quad[k], k) for k in range(4)])
-    prim = primitive("triangles", "grey", [("VERTEX", "Comma-mesh-vertices", 0, None),
-                                           ("TEXCOORD", "Comma-mesh-map-0", 1, 0)], tris)
-    geom = mesh_geometry("Comma-mesh", [("Comma-mesh-positions", flat(positions), ["X", "Y", "Z"]),
-                                        ("Comma-mesh-map-0", flat(uvs), ["S", "T"])],
-                         [("POSITION", "Comma-mesh-positions")], [prim])
+    geom, tris = uv_box_geometry("Comma-mesh", positions, uvs)
     geom = re.sub(r"(-?\d+)\.(\d+)", r"\1,\2", geom)
     transform = translate(2.5, 0.75, -1.25).replace("2.5 0.75 -1.25", "2,5 0,75 -1,25")
     assert "2,5" in transform
