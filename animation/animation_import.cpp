@@ -237,7 +237,7 @@ bool ImportAnimations(MODEL3D* root)
         scratch->Pop();
         return true;
     }
-    const ANIMATED_JOINTS joints(root);
+    const ANIMATED_JOINTS jointsByName(root);
     for (ELEMENT channel : channels)
     {
         const std::string_view target = ElementAttribute(channel, "target");
@@ -245,7 +245,7 @@ bool ImportAnimations(MODEL3D* root)
         const std::string jointName(slash == std::string_view::npos ? target : target.substr(0, slash));
         const std::string_view kindText = slash == std::string_view::npos ? target : target.substr(slash + 1);
 
-        const ANIMATED_JOINT found = joints.Find(jointName);
+        const ANIMATED_JOINT found = jointsByName.Find(jointName);
         MODEL3D* model = found.model;
         const int j = found.index;
         if (!model || j == -1)

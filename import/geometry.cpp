@@ -319,6 +319,10 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
     {
         const PRIMITIVE_LAYOUT& layout = layouts[i];
         const PRIMITIVE_CORNERS& corners = cornerLists[i];
+        if (layout.fields[kPositionField].source < 0)
+        {
+            continue; // no vertex without a position: the primitive draws nothing
+        }
         std::vector<uint16_t>& indices = indexLists[i];
         indices.reserve(corners.triangles.size());
         for (size_t t = 0; t + 2 < corners.triangles.size(); t += 3)
@@ -341,7 +345,6 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                         valid = false; // an index its source does not have: the triangle is left out
                     }
                 }
-                valid = valid && layout.fields[kPositionField].source >= 0;
                 if (!valid)
                 {
                     break;

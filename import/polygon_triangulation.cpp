@@ -58,8 +58,6 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
         AppendFan(first, n, triangles);
         return;
     }
-    std::vector<POINT2>* plane = &scratch->plane;
-    std::vector<int>* ring = &scratch->ring;
     // Newell's normal of the outline: the projection drops its largest axis.
     double normal[3] = {0.0, 0.0, 0.0};
     for (int j = 0; j < n; ++j)
@@ -84,19 +82,19 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
     // Seen from the side the normal points to the outline runs counter-clockwise; mirror it when the dropped
     // axis points the other way, so that convex corners always turn left.
     const double mirror = normal[drop] < 0.0 ? -1.0 : 1.0;
-    plane->resize(static_cast<size_t>(n));
+    std::vector<POINT2>& at = scratch->plane;
+    at.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
     {
         const std::array<float, 3>& p = positions[static_cast<size_t>(j)];
-        (*plane)[static_cast<size_t>(j)] = {double(p[static_cast<size_t>(u)]) * mirror, p[static_cast<size_t>(v)]};
+        at[static_cast<size_t>(j)] = {double(p[static_cast<size_t>(u)]) * mirror, p[static_cast<size_t>(v)]};
     }
-    ring->resize(static_cast<size_t>(n));
+    std::vector<int>& left = scratch->ring;
+    left.resize(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
     {
-        (*ring)[static_cast<size_t>(j)] = j;
+        left[static_cast<size_t>(j)] = j;
     }
-    const std::vector<POINT2>& at = *plane;
-    std::vector<int>& left = *ring;
     size_t cursor = 0;
     while (left.size() > 3)
     {

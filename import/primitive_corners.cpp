@@ -57,34 +57,22 @@ template <typename VISIT> void ForEachList(ELEMENT primitive, PRIMITIVE_KIND kin
 
 PRIMITIVE_KIND PrimitiveKindOf(ELEMENT element)
 {
+    struct NAMED_KIND
+    {
+        std::string_view name;
+        PRIMITIVE_KIND kind;
+    };
+    static constexpr NAMED_KIND kKinds[] = {
+        {"triangles", kTriangles}, {"polylist", kPolylist}, {"polygons", kPolygons},     {"trifans", kTrifans},
+        {"tristrips", kTristrips}, {"lines", kLines},       {"linestrips", kLinestrips},
+    };
     const std::string_view name = ElementName(element);
-    if (name == "triangles")
+    for (const NAMED_KIND& named : kKinds)
     {
-        return kTriangles;
-    }
-    if (name == "polylist")
-    {
-        return kPolylist;
-    }
-    if (name == "polygons")
-    {
-        return kPolygons;
-    }
-    if (name == "trifans")
-    {
-        return kTrifans;
-    }
-    if (name == "tristrips")
-    {
-        return kTristrips;
-    }
-    if (name == "lines")
-    {
-        return kLines;
-    }
-    if (name == "linestrips")
-    {
-        return kLinestrips;
+        if (name == named.name)
+        {
+            return named.kind;
+        }
     }
     return kNotPrimitive;
 }
