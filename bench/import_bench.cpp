@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "animation/animation.h"
@@ -149,15 +150,16 @@ std::string SkinOfJoints(int n)
            "</instance_controller></node></visual_scene></library_visual_scenes></COLLADA>";
 }
 
-void BM_SkinOfManyJoints(benchmark::State& state)
+// Writes a generated document to a scratch file named after name, then times its whole load into a fresh scene
+// each iteration. When check is given and finds the loaded root wrong, the run ends with error.
+void LoadGeneratedDocument(benchmark::State& state, const std::string& name, const std::string& document,
+                           const std::function<bool(const MODEL3D*)>& check = nullptr, const char* error = "")
 {
     EnsureGlWindow();
-    const int joints = int(state.range(0));
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tarn-skin-" + std::to_string(joints) + ".dae");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + ".dae");
     {
         std::ofstream out(path);
-        out << SkinOfJoints(joints);
+        out << document;
     }
     LOAD_TIMER timer(state, 1.0, FileMegabytes(path.c_str()));
     for (auto _ : state)
@@ -167,9 +169,21 @@ void BM_SkinOfManyJoints(benchmark::State& state)
         timer.Start();
         benchmark::DoNotOptimize(LoadModelFileFrom(root, path.string()));
         timer.Stop();
+        const bool wrong = check && !check(root);
         delete scene;
+        if (wrong)
+        {
+            state.SkipWithError(error);
+            break;
+        }
     }
     std::filesystem::remove(path);
+}
+
+void BM_SkinOfManyJoints(benchmark::State& state)
+{
+    const int joints = int(state.range(0));
+    LoadGeneratedDocument(state, "tarn-skin-" + std::to_string(joints), SkinOfJoints(joints));
 }
 BENCHMARK(BM_SkinOfManyJoints)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -201,35 +215,17 @@ std::string AnimatedSkinOfJoints(int n)
 
 void BM_AnimatedSkinOfManyJoints(benchmark::State& state)
 {
-    EnsureGlWindow();
     const int joints = int(state.range(0));
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("tarn-animated-skin-" + std::to_string(joints) + ".dae");
+    // Every joint's channel baked: the skinned model holds two frames of all the joints.
+    const auto baked = [joints](const MODEL3D* root)
     {
-        std::ofstream out(path);
-        out << AnimatedSkinOfJoints(joints);
-    }
-    LOAD_TIMER timer(state, 1.0, FileMegabytes(path.c_str()));
-    for (auto _ : state)
-    {
-        SCENE* scene = new SCENE;
-        MODEL3D* root = scene->AddModel(&scene->models);
-        timer.Start();
-        benchmark::DoNotOptimize(LoadModelFileFrom(root, path.string()));
-        timer.Stop();
-        // Every joint's channel baked: the skinned model holds two frames of all the joints.
         const MODEL3D* body = root->firstChild;
         const ANIMATION* animation = body ? body->animation : nullptr;
-        const bool baked = animation && animation->frameCount == 2 && animation->matricesPerFrame == joints &&
-                           body->armature->GetJoint(joints - 1)->animated;
-        delete scene;
-        if (!baked)
-        {
-            state.SkipWithError("the animation was not baked for every joint");
-            break;
-        }
-    }
-    std::filesystem::remove(path);
+        return animation && animation->frameCount == 2 && animation->matricesPerFrame == joints &&
+               body->armature->GetJoint(joints - 1)->animated;
+    };
+    LoadGeneratedDocument(state, "tarn-animated-skin-" + std::to_string(joints), AnimatedSkinOfJoints(joints), baked,
+                          "the animation was not baked for every joint");
 }
 BENCHMARK(BM_AnimatedSkinOfManyJoints)
     ->Arg(1000)

@@ -290,7 +290,8 @@ double Median(std::vector<double> values)
 }
 
 // One engine load of the document at path, as tarn-info loads it, into a scene deleted afterwards. Returns the
-// milliseconds, or a negative number when the import refused the document; triangles receives what it built.
+// milliseconds and writes the triangles it built to triangles, or returns a negative number and leaves triangles
+// alone when the import refused the document.
 double TimeEngineLoad(const std::string& path, bool extended, int* triangles)
 {
     const bool previous = g_ImportOptions.extended;
@@ -327,10 +328,6 @@ DOCUMENT_TIMES TimeDocument(const std::string& path, int rounds)
     int triangles = 0;
     // Warm-up: the extended load first, so that it is the one that decodes the document's images.
     times.firstExtendedMs = TimeEngineLoad(path, true, &times.triangles);
-    if (times.firstExtendedMs < 0.0)
-    {
-        times.triangles = -1;
-    }
     times.defaultLoads = TimeEngineLoad(path, false, &triangles) >= 0.0;
     times.assimpLoads = TimeAssimpLoad(path) >= 0.0;
     for (int round = 0; round < rounds; ++round)

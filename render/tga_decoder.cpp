@@ -441,12 +441,9 @@ IMAGE_RESULT DecodeTga(IMAGE* image, const char* path, IMAGE_DECODE decode)
     if (std::fread(bytes, 1, kHeaderSize, file) == kHeaderSize)
     {
         const TGA_HEADER header = ParseHeader(bytes);
-        // Colour-map types other than 0 (none) and 1 (a map follows the image ID) mean the file is no TGA file.
-        if (header.colourMapType > 1)
-        {
-            result = kImageBroken;
-        }
-        else
+        // Colour-map types other than 0 (none) and 1 (a map follows the image ID) mean the file is no TGA file,
+        // a broken one.
+        if (header.colourMapType <= 1)
         {
             result = decode == kImageDecodeExtended ? DecodeExtended(image, file, header)
                                                     : DecodeEngine(image, file, header);

@@ -84,8 +84,7 @@ struct LOAD_COUNTS
     int vertices = 0;
     int triangles = 0;
     int lights = 0;
-    int textures = 0;
-    std::vector<const TEXTURE*> seenTextures; // the decoded textures counted so far
+    std::vector<const TEXTURE*> textures; // the distinct textures with decoded pixels, in the order first met
 };
 
 inline int TriangleCount(const MESH* mesh)
@@ -111,11 +110,10 @@ inline void CountModels(const MODEL3D* model, LOAD_COUNTS* counts)
             for (int t = 0; part->material && t < part->material->textureCount; ++t)
             {
                 const TEXTURE* texture = part->material->textures[t];
-                std::vector<const TEXTURE*>& seen = counts->seenTextures;
+                std::vector<const TEXTURE*>& seen = counts->textures;
                 if (texture && texture->image->pixels && std::find(seen.begin(), seen.end(), texture) == seen.end())
                 {
                     seen.push_back(texture);
-                    ++counts->textures;
                 }
             }
         }
@@ -163,7 +161,7 @@ inline std::string ExtendedGainLine(const std::string& path, const LOAD_COUNTS& 
         {extended.vertices - defaults.vertices, "vertex", "vertices"},
         {extended.triangles - defaults.triangles, "triangle", "triangles"},
         {extended.lights - defaults.lights, "light", "lights"},
-        {extended.textures - defaults.textures, "decoded texture", "decoded textures"},
+        {int(extended.textures.size()) - int(defaults.textures.size()), "decoded texture", "decoded textures"},
     };
     std::string listed;
     for (const DIFFERENCE& difference : differences)
