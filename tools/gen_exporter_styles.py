@@ -25,6 +25,13 @@ Every document is authored here from shapes computed in code; what each one exer
   its winding, without normals: a viewer that looks along z sees it edge-on.
 - rotated_nodes.dae: a box away from its origin placed by rotate elements (90 degrees about z; 30 about x after a
   translate) in COLLADA's right-handed sense.
+- x_up_lights.dae: an X-up document placed by translate then rotate: a slab away from its node's origin, a spot
+  light of COLLADA's own fields turned the same way, a spot written the way 3ds Max writes one (a max_light block,
+  a look-at matrix and a target node "<id>.Target") and a directional light.
+- double_sided.dae: a card whose two sides are two triangles elements with the same three offsets, each reading
+  normals and texture coordinates from sources of its own, so that equal index tuples stand for different corners.
+- one_offset_sheet.dae: a sheet whose inputs all share offset 0 (one index per corner) and whose normal and
+  texture coordinate sources carry ids that name no field ("-nrm", "-st"): read by their semantics alone.
 - textured_plane.dae with textured_plane_checker.png: a square in the engine's own layout (one shared index, ids
   "-positions", "-normals", "-UV0") textured with a four-cell image named by its bare file name, so that a document
   opened by a bare file name resolves the image against "./".
@@ -705,6 +712,110 @@ def two_uv_sets():
     summarise("two_uv_sets.dae", [(mat_translate(0, 0.25, 0), positions, [tuple(c[0] for c in t) for t in tris])])
 
 
+def look_at_rows(eye, target, up_hint):
+    """A node matrix (rows) placing its origin at eye with its -z axis towards target, as exporters aim lights."""
+    back = normalise(sub(eye, target))
+    side = normalise(cross(up_hint, back))
+    up = cross(back, side)
+    return [[side[r], up[r], back[r], eye[r]] for r in range(3)] + [[0, 0, 0, 1]]
+
+
+def x_up_lights():
+    # The slab of x_up.dae, placed by translate then rotate about the document's y, so that the turn of the
+    # rotation and of the up axis both show away from the origin.
+    positions = [(1.0 + 0.75 * x, 0.5 * y, 0.25 * z) for x, y, z in CUBE_POSITIONS]
+    normals = [face[1] for face in CUBE_FACES]
+    tris = []
+    for f, (_, normal, quad, _) in enumerate(CUBE_FACES):
+        check_winding(positions, quad, normal)
+        tris += fan([(i, f) for i in quad])
+    prim = primitive("triangles", "stone", [("VERTEX", "Slab-mesh-vertices", 0, None),
+                                            ("NORMAL", "Slab-mesh-normals", 1, None)], tris)
+    geom = mesh_geometry("Slab-mesh", [("Slab-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                       ("Slab-mesh-normals", flat(normals), ["X", "Y", "Z"])],
+                         [("POSITION", "Slab-mesh-positions")], [prim])
+    effects, materials = materials_and_effects([("stone", (0.5, 0.5, 0.55, 1))])
+    library_lights = ('  <library_lights>\n'
+                      '    <light id="Lamp-light" name="Lamp">\n'
+                      '      <technique_common><spot><color>1 0.8 0.6</color><falloff_angle>50</falloff_angle>'
+                      '</spot></technique_common>\n'
+                      '    </light>\n'
+                      '    <light id="Beam-light" name="Beam">\n'
+                      '      <technique_common><spot><color>0.4 0.7 1</color><falloff_angle>40</falloff_angle>'
+                      '</spot></technique_common>\n'
+                      '      <extra><technique profile="MAX3D"><max_light><multiplier>1.5</multiplier>'
+                      '<hotspot_beam>30</hotspot_beam><falloff>40</falloff></max_light></technique></extra>\n'
+                      '    </light>\n'
+                      '    <light id="Sun-light" name="Sun">\n'
+                      '      <technique_common><directional><color>0.9 0.9 0.8</color></directional>'
+                      '</technique_common>\n'
+                      '    </light>\n'
+                      '  </library_lights>\n')
+    beam_eye, beam_target = (4, 2, 0), (0, 3, 1)
+    nodes = [geometry_node("Slab", "Slab-mesh", ["stone"], translate(0, 3, 0) + rotate((0, 1, 0), 90)),
+             '      <node id="Lamp" name="Lamp">\n%s%s        <instance_light url="#Lamp-light"/>\n      </node>\n'
+             % (translate(2, -1, 1), rotate((0, 1, 0), 60)),
+             '      <node id="Beam" name="Beam">\n%s        <instance_light url="#Beam-light"/>\n      </node>\n'
+             % matrix(look_at_rows(beam_eye, beam_target, (1, 0, 0))),
+             '      <node id="Beam.Target" name="Beam.Target">\n%s      </node>\n' % translate(*beam_target),
+             '      <node id="Sun" name="Sun">\n%s        <instance_light url="#Sun-light"/>\n      </node>\n'
+             % rotate((1, 0, 0), 90)]
+    write("x_up_lights.dae", document("X_UP", [effects, materials, library_lights, geometries(geom),
+                                               visual_scenes(visual_scene("Scene", nodes))], "Scene",
+                                      "An X-up document of a slab and lights placed by translate then rotate"))
+    summarise("x_up_lights.dae", [(mat_mul(X_UP_TURN, mat_mul(mat_translate(0, 3, 0), mat_rotate((0, 1, 0), 90))),
+                                   positions, [tuple(c[0] for c in t) for t in tris])])
+
+
+def double_sided():
+    positions = [(-1, -0.5, 0), (1, -0.5, 0), (1, 0.5, 0), (-1, 0.5, 0)]
+    quad = [0, 1, 2, 3]
+    check_winding(positions, quad, (0, 0, 1))
+    sides = [("front", (0, 0, 1), quad, QUAD_UVS), ("back", (0, 0, -1), list(reversed(quad)),
+                                                    [(0.25 + 0.5 * u, 0.25 + 0.5 * v) for u, v in QUAD_UVS])]
+    sources, prims = [("Card-mesh-positions", flat(positions), ["X", "Y", "Z"])], []
+    for name, normal, corners, uvs in sides:
+        sources += [("Card-mesh-normals-" + name, list(normal), ["X", "Y", "Z"]),
+                    ("Card-mesh-map-" + name, flat(uvs), ["S", "T"])]
+        # The same index tuples on both sides: corner k of the quad takes normal 0 and texture coordinate k.
+        prims.append(primitive("triangles", name, [("VERTEX", "Card-mesh-vertices", 0, None),
+                                                   ("NORMAL", "Card-mesh-normals-" + name, 1, None),
+                                                   ("TEXCOORD", "Card-mesh-map-" + name, 2, 0)],
+                               fan([(i, 0, i) for i in corners])))
+    geom = mesh_geometry("Card-mesh", sources, [("POSITION", "Card-mesh-positions")], prims)
+    effects, materials = materials_and_effects([("front", (0.9, 0.2, 0.2, 1)), ("back", (0.2, 0.2, 0.9, 1))])
+    scene = visual_scene("Scene", [geometry_node("Card", "Card-mesh", ["front", "back"], translate(0, 1, 0))])
+    write("double_sided.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)], "Scene",
+                                       "A card whose two sides read sources of their own through the same offsets"))
+    summarise("double_sided.dae", [(mat_translate(0, 1, 0), positions, fan(quad) + fan(list(reversed(quad))))])
+
+
+def one_offset_sheet():
+    cols, rows = 3, 2
+    positions, normals, uvs, tris = [], [], [], []
+    for j in range(rows + 1):
+        for i in range(cols + 1):
+            positions.append((i - cols / 2, 0.1 * i * j, j - rows / 2))
+            normals.append(normalise((-0.1 * j, 1, -0.1 * i)))
+            uvs.append((i / cols, 0.2 + 0.3 * j))
+    for j in range(rows):
+        for i in range(cols):
+            a = j * (cols + 1) + i
+            tris += [(a, a + cols + 1, a + 1), (a + 1, a + cols + 1, a + cols + 2)]
+    prim = primitive("triangles", "paper", [("VERTEX", "Sheet-mesh-vertices", 0, None),
+                                            ("NORMAL", "Sheet-mesh-nrm", 0, None),
+                                            ("TEXCOORD", "Sheet-mesh-st", 0, 0)], [[(i,) for i in t] for t in tris])
+    geom = mesh_geometry("Sheet-mesh", [("Sheet-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                        ("Sheet-mesh-nrm", flat(normals), ["X", "Y", "Z"]),
+                                        ("Sheet-mesh-st", flat(uvs), ["S", "T"])],
+                         [("POSITION", "Sheet-mesh-positions")], [prim])
+    effects, materials = materials_and_effects([("paper", (0.9, 0.9, 0.85, 1))])
+    scene = visual_scene("Scene", [geometry_node("Sheet", "Sheet-mesh", ["paper"])])
+    write("one_offset_sheet.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                           "Scene", "A sheet of one index per corner whose source ids name no field"))
+    summarise("one_offset_sheet.dae", [(IDENTITY, positions, tris)])
+
+
 def matrix_source(source_id, values):
     """A source of 4 x 4 matrices (row by row), one float4x4 param per entry."""
     return ('%s<source id="%s">\n'
@@ -959,6 +1070,9 @@ def main():
     decimal_comma()
     standing_outline()
     rotated_nodes()
+    x_up_lights()
+    double_sided()
+    one_offset_sheet()
     print("\n".join(SUMMARY))
 
 

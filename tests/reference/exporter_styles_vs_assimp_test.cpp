@@ -823,19 +823,19 @@ TEST_P(ExporterStyle, ExtendedImportShowsWhatAssimpShows)
     ExpectPaired("cameras", engine.cameras, reference.cameras, SameCamera);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ExporterStyle,
-                         ::testing::Values(DOCUMENT{"cube_multi_offset.dae"}, DOCUMENT{"cube_no_normals.dae"},
-                                           DOCUMENT{"duck_polylist.dae"}, DOCUMENT{"concave_polygons.dae"},
-                                           DOCUMENT{"tristrips.dae"}, DOCUMENT{"trifans.dae"},
-                                           DOCUMENT{"instance_nodes.dae"}, DOCUMENT{"x_up.dae"},
-                                           DOCUMENT{"two_uv_sets.dae"}, DOCUMENT{"skinned_polylist.dae"},
-                                           DOCUMENT{"lights.dae"}, DOCUMENT{"textured_plane.dae"},
-                                           DOCUMENT{"textured_tga.dae"}, DOCUMENT{"decimal_comma.dae"},
-                                           DOCUMENT{"standing_outline.dae"}, DOCUMENT{"rotated_nodes.dae"}),
-                         [](const ::testing::TestParamInfo<DOCUMENT>& info)
-                         {
-                             const std::string name = info.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ExporterStyle,
+    ::testing::Values(DOCUMENT{"cube_multi_offset.dae"}, DOCUMENT{"cube_no_normals.dae"}, DOCUMENT{"duck_polylist.dae"},
+                      DOCUMENT{"concave_polygons.dae"}, DOCUMENT{"tristrips.dae"}, DOCUMENT{"trifans.dae"},
+                      DOCUMENT{"instance_nodes.dae"}, DOCUMENT{"x_up.dae"}, DOCUMENT{"two_uv_sets.dae"},
+                      DOCUMENT{"skinned_polylist.dae"}, DOCUMENT{"lights.dae"}, DOCUMENT{"textured_plane.dae"},
+                      DOCUMENT{"textured_tga.dae"}, DOCUMENT{"decimal_comma.dae"}, DOCUMENT{"standing_outline.dae"},
+                      DOCUMENT{"rotated_nodes.dae"}, DOCUMENT{"x_up_lights.dae"}, DOCUMENT{"double_sided.dae"},
+                      DOCUMENT{"one_offset_sheet.dae"}),
+    [](const ::testing::TestParamInfo<DOCUMENT>& info)
+    {
+        const std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
 
 } // namespace
