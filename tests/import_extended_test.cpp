@@ -245,7 +245,15 @@ TEST(ImportExtended, XUpDocumentsAreTurnedSoTheirUpBecomesPlusY)
         {"document +Z stays +Z", "", {0, 0, 1}, {0, 0, 1}},
         {"translate along the document's up", "<translate>5 0 0</translate>", {0, 0, 0}, {0, 5, 0}},
         {"matrix along the document's up", "<matrix>1 0 0 5 0 1 0 0 0 0 1 0 0 0 0 1</matrix>", {0, 0, 0}, {0, 5, 0}},
-        {"translate then rotate", "<translate>0 3 0</translate><rotate>0 0 1 90</rotate>", {0, 0, 0}, {-3, 0, 0}},
+        // Away from the origin, which no rotation moves: rotated, then moved, then turned.
+        {"translate then rotate about z",
+         "<translate>0 3 0</translate><rotate>0 0 1 90</rotate>",
+         {1, 2, 3},
+         {-4, -2, 3}},
+        {"translate then rotate about y",
+         "<translate>0 3 0</translate><rotate>0 1 0 90</rotate>",
+         {1, 2, 3},
+         {-5, 3, -1}},
     };
     for (const CASE& c : cases)
     {
@@ -299,6 +307,9 @@ const char* kCommonLights = R"(
   <light id="max"><technique_common><point><color>0 1 0</color><quadratic_attenuation>1</quadratic_attenuation>
     </point></technique_common><extra><technique profile="MAX3D"><max_light><multiplier>2.5</multiplier>
     </max_light></technique></extra></light>
+  <light id="beam"><technique_common><spot><color>0.4 0.7 1</color><falloff_angle>40</falloff_angle></spot>
+    </technique_common><extra><technique profile="MAX3D"><max_light><multiplier>1.5</multiplier>
+    <hotspot_beam>30</hotspot_beam><falloff>45</falloff></max_light></technique></extra></light>
 </library_lights>)";
 
 struct LIGHT_CASE
@@ -311,7 +322,7 @@ struct LIGHT_CASE
     VECTOR3 target;
 };
 
-TEST(ImportExtended, LightsWithoutMaxLightTakeColladasOwnFields)
+TEST(ImportExtended, LightsWithoutMaxLightTakeColladasOwnFieldsInYUpAndXUpDocuments)
 {
     EnsureGlWindow();
     // Node frames: "aim" turns the node's -Z onto -Y (a light shining straight down) and places it at (1, 2, 3).
@@ -345,13 +356,39 @@ TEST(ImportExtended, LightsWithoutMaxLightTakeColladasOwnFields)
         // With a max_light block: read as the default import reads it.
         {"Max", 1, 2.5f, 0, 0, 0, 0, {7, 8, 9}, false, {}},
     };
+    // The same kinds of light in an X-up document, placed by translate then rotate (the document's up, +X,
+    // becomes +Y): "Lamp" is moved 3 up and shines down its node's -Z, turned about y onto the document's -X,
+    // which is down; "Beam" keeps the 3ds Max placement (its translate and its target node's, both turned); "Sky"
+    // is turned about x to shine along the document's +Y, which becomes -X.
+    const std::string xUpNodes =
+        "<node name=\"Lamp\"><translate>0 3 0</translate><rotate>0 1 0 90</rotate><instance_light url=\"#hard\"/>"
+        "</node><node id=\"Beam\" name=\"Beam\"><translate>4 2 0</translate><instance_light url=\"#beam\"/></node>"
+        "<node id=\"Beam.Target\" name=\"Beam.Target\"><translate>0 3 1</translate></node>"
+        "<node name=\"Sky\"><rotate>1 0 0 90</rotate><instance_light url=\"#sun\"/></node>";
+    const std::vector<LIGHT_CASE> xUpExpected = {
+        {"Lamp", 2, 1, 0, 0, 40, 40, {-3, 0, 0}, true, {-3, -1, 0}},
+        {"Beam", 2, 1.5f, 0, 0, 30, 45, {-2, 4, 0}, true, {-3, 0, 1}},
+        {"Sky", 3, 1, 0, 0, 0, 0, {0, 0, 0}, true, {-1, 0, 0}},
+    };
+    const struct
     {
+        std::string path;
+        std::vector<LIGHT_CASE> lights;
+        float firstGreen; // the green of the first light's colour
+    } documents[] = {
+        {path, std::vector<LIGHT_CASE>(std::begin(expected), std::end(expected)), 0.5f},
+        {WriteFixture("x_up_lights.dae", Document("X_UP", xUpNodes, kCommonLights)), xUpExpected, 1.0f},
+    };
+    for (const auto& document : documents)
+    {
+        SCOPED_TRACE(document.path);
         IMPORT_MODE mode(true);
         SCENE scene;
-        ASSERT_TRUE(LoadLightsFileFrom(&scene, path));
-        ASSERT_EQ(scene.lights.count, int(std::size(expected)));
+        ASSERT_TRUE(LoadLightsFileFrom(&scene, document.path));
+        ASSERT_EQ(scene.lights.count, int(document.lights.size()));
+        EXPECT_FLOAT_EQ(scene.lights.first->color.g, document.firstGreen);
         const LIGHT* light = scene.lights.first;
-        for (const LIGHT_CASE& c : expected)
+        for (const LIGHT_CASE& c : document.lights)
         {
             SCOPED_TRACE(c.node);
             EXPECT_EQ(light->type, c.type);
@@ -370,7 +407,6 @@ TEST(ImportExtended, LightsWithoutMaxLightTakeColladasOwnFields)
             }
             light = NextInList(light);
         }
-        EXPECT_FLOAT_EQ(scene.lights.first->color.g, 0.5f);
     }
     // The default import: no directional light (reported), defaults for the lights without max_light, nested
     // lights placed by their top-level node.

@@ -120,6 +120,7 @@ struct DEINDEX_CASE
     std::string mesh;
     int vertexCount;
     std::vector<CORNER> corners; // in triangle order
+    bool extendedOnly = false;
 };
 
 DEINDEX_CASE CubeCase()
@@ -198,6 +199,43 @@ std::vector<DEINDEX_CASE> DeIndexCases()
                       {{0, 1, 0}, {0, 0, 4}, {1, 0}, {1, 0}},
                       {{1, 0, 0}, {0, 0, 3}, {0, 1}, {0, 1}},
                       {{0, 0, 0}, {0, 0, 2}, {1, 0}, {1, 0}}}});
+    // Two sides of a card through the same offsets but sources of their own: equal index tuples of the two
+    // primitives are different corners.
+    cases.push_back({"two primitives, sources of their own through the same offsets",
+                     Source("m-positions", {0, 0, 0, 1, 0, 0, 0, 1, 0}, 3, 3) +
+                         Source("m-normals-front", {0, 0, 1}, 3, 3) + Source("m-normals-back", {0, 0, -1}, 3, 3) +
+                         Source("m-UV0-front", {0, 0, 1, 0, 0, 1}, 2, 2) +
+                         Source("m-UV0-back", {0.25f, 0.25f, 0.75f, 0.25f, 0.25f, 0.75f}, 2, 2) + Vertices() +
+                         Primitive("triangles", 1,
+                                   Input("VERTEX", "v", 0) + Input("NORMAL", "m-normals-front", 1) +
+                                       Input("TEXCOORD", "m-UV0-front", 2),
+                                   "<p>0 0 0 1 0 1 2 0 2</p>") +
+                         Primitive("triangles", 1,
+                                   Input("VERTEX", "v", 0) + Input("NORMAL", "m-normals-back", 1) +
+                                       Input("TEXCOORD", "m-UV0-back", 2),
+                                   "<p>0 0 0 2 0 2 1 0 1</p>"),
+                     6,
+                     {{{0, 0, 0}, {0, 0, 1}, {0, 1}, {0, 1}},
+                      {{1, 0, 0}, {0, 0, 1}, {1, 1}, {1, 1}},
+                      {{0, 1, 0}, {0, 0, 1}, {0, 0}, {0, 0}},
+                      {{0, 0, 0}, {0, 0, -1}, {0.25f, 0.75f}, {0.25f, 0.75f}},
+                      {{0, 1, 0}, {0, 0, -1}, {0.25f, 0.25f}, {0.25f, 0.25f}},
+                      {{1, 0, 0}, {0, 0, -1}, {0.75f, 0.75f}, {0.75f, 0.75f}}}});
+    // One index per corner, through sources whose ids name no field: the extended import reads them by their
+    // semantics, texture coordinates flipped like any others (the default import leaves such sources unread).
+    cases.push_back(
+        {"one offset, source ids that name no field",
+         Source("m-positions", {0, 0, 0, 2, 0, 0, 0, 3, 0}, 3, 3) +
+             Source("m-dirs", {0, 0, 2, 0, 0, 3, 0, 0, 4}, 3, 3) +
+             Source("m-st", {0.125f, 0.25f, 0.5f, 0.625f, 1, 0}, 2, 2) + Vertices() +
+             Primitive("triangles", 1,
+                       Input("VERTEX", "v", 0) + Input("NORMAL", "m-dirs", 0) + Input("TEXCOORD", "m-st", 0),
+                       "<p>0 1 2</p>"),
+         3,
+         {{{0, 0, 0}, {0, 0, 2}, {0.125f, 0.75f}, {0.125f, 0.75f}},
+          {{2, 0, 0}, {0, 0, 3}, {0.5f, 0.375f}, {0.5f, 0.375f}},
+          {{0, 3, 0}, {0, 0, 4}, {1, 1}, {1, 1}}},
+         true});
     return cases;
 }
 
@@ -207,6 +245,10 @@ TEST(ImportGeometryOffsets, EachDistinctIndexCombinationBecomesOneVertexInBothMo
     {
         for (bool extended : {false, true})
         {
+            if (c.extendedOnly && !extended)
+            {
+                continue;
+            }
             SCOPED_TRACE(std::string(c.what) + (extended ? ", extended" : ", default"));
             SCENE scene;
             const MESH* mesh = LoadMesh(scene, c.mesh, extended);
@@ -536,6 +578,9 @@ TEST(ImportGeometryOffsets, ExtendedPrimitivesBecomeTrianglesInOneWinding)
         const char* what;
         std::string mesh;
         std::vector<std::array<float, 2>> corners; // x, y of each corner in triangle order
+        // Or, where the cut of a polygon is the triangulation's choice: each polygon's outline (x, y), whose
+        // n - 2 triangles follow in turn and must use its corners, all of them, and cover its area.
+        std::vector<std::vector<std::array<double, 2>>> polygons = {};
     } cases[] = {
         {"tristrips, one offset",
          sources + Primitive("tristrips", 1, single, "<p>0 1 2 3 4 5</p>"),
@@ -548,7 +593,8 @@ TEST(ImportGeometryOffsets, ExtendedPrimitivesBecomeTrianglesInOneWinding)
          {{0, 0}, {2, 0}, {2, 1}, {0, 0}, {2, 1}, {1, 1}, {0, 1}, {1, 1}, {1, 2}, {0, 1}, {1, 2}, {0, 2}}},
         {"polylist with vcount 3, 4 and 5",
          sources + Primitive("polylist", 3, single, "<vcount>3 4 5</vcount><p>0 1 2  1 7 6 3  0 7 6 5 4</p>"),
-         {}},
+         {},
+         {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, {{0, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 2}}}},
     };
     for (const CASE& c : cases)
     {
@@ -562,9 +608,34 @@ TEST(ImportGeometryOffsets, ExtendedPrimitivesBecomeTrianglesInOneWinding)
             {
                 ASSERT_EQ(triangles.size() * 3, c.corners.size());
             }
-            else
+            size_t next = 0;
+            for (const std::vector<std::array<double, 2>>& outline : c.polygons)
             {
-                EXPECT_EQ(triangles.size(), 1u + 2u + 3u);
+                SCOPED_TRACE("polygon of " + std::to_string(outline.size()) + " corners");
+                ASSERT_LE(next + outline.size() - 2, triangles.size());
+                std::vector<std::array<double, 2>> used;
+                double area = 0.0;
+                for (size_t t = next; t < next + outline.size() - 2; ++t)
+                {
+                    std::array<double, 2> flat[3];
+                    for (size_t k = 0; k < 3; ++k)
+                    {
+                        flat[k] = {triangles[t][k].position[0], triangles[t][k].position[1]};
+                        used.push_back(flat[k]);
+                    }
+                    area += ShoelaceArea({flat[0], flat[1], flat[2]});
+                }
+                next += outline.size() - 2;
+                std::sort(used.begin(), used.end());
+                used.erase(std::unique(used.begin(), used.end()), used.end());
+                std::vector<std::array<double, 2>> corners = outline;
+                std::sort(corners.begin(), corners.end());
+                EXPECT_EQ(used, corners);
+                EXPECT_NEAR(area, ShoelaceArea(outline), 1e-9);
+            }
+            if (c.corners.empty())
+            {
+                EXPECT_EQ(triangles.size(), next);
             }
             for (size_t t = 0; t < triangles.size(); ++t)
             {

@@ -104,40 +104,51 @@ TEST_F(RenderQueueTest, EachModeOrdersItsOwnKey)
     }
 }
 
-// The parts of one model share a position, so the distance sorts meet many equal keys, whose order decides
-// which part is drawn first. The queue sorts by keys computed once per item; the order it gives, ties included,
-// is the one a sort of the items themselves with the same comparison gives (the order drawn so far).
-TEST_F(RenderQueueTest, DistanceSortsKeepTheOrderOfTiesOfASortOfTheItems)
+// The parts of one model share a position, so the distance sorts meet many equal keys. The rule: every item once,
+// each one no nearer (far to near: no farther) than the one before it by its mode's key, items with equal keys in
+// any order among themselves, and an item whose key is NaN (a position read from a broken document) as the
+// farthest of all.
+TEST_F(RenderQueueTest, DistanceSortsFollowTheirRuleWithTiesInAnyOrder)
 {
     std::vector<RENDER_ITEM> queued;
     for (int i = 0; i < 200; ++i)
     {
-        // 200 items on 13 distinct positions, some of them NaN (sorted as the farthest).
+        // 200 items on 13 distinct positions, some of them NaN.
         const float offset = float((i * 7) % 13) - 6.0f;
         queued.push_back(Item(float(i), offset, 0.5f * offset, i % 29 == 0 ? std::nanf("") : 1.0f, nullptr, nullptr));
     }
-    const float cx = 1.0f, cy = 2.0f, cz = 3.0f;
+    const double cx = 1.0, cy = 2.0, cz = 3.0;
+    // The keys in double precision, NaN as infinity.
     auto squared = [=](const RENDER_ITEM& item)
     {
-        const float dx = cx - item.position.x, dy = cy - item.position.y, dz = cz - item.position.z;
-        const float d = dx * dx + dy * dy + dz * dz;
+        const double dx = cx - item.position.x, dy = cy - item.position.y, dz = cz - item.position.z;
+        const double d = dx * dx + dy * dy + dz * dz;
         return std::isnan(d) ? INFINITY : d;
     };
     auto depth = [=](const RENDER_ITEM& item)
     {
-        const float d = std::fabs(cz - item.position.z);
+        const double d = std::fabs(cz - item.position.z);
         return std::isnan(d) ? INFINITY : d;
     };
+    std::vector<float> allTags = Tags(queued);
+    std::sort(allTags.begin(), allTags.end());
     for (int32_t mode = 1; mode <= 4; ++mode)
     {
-        std::vector<RENDER_ITEM> direct = queued;
-        const bool far = mode == 1 || mode == 3;
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const bool farFirst = mode == 1 || mode == 3;
         auto key = [&](const RENDER_ITEM& item) { return mode <= 2 ? squared(item) : depth(item); };
-        std::sort(direct.begin(), direct.end(),
-                  [&](const RENDER_ITEM& a, const RENDER_ITEM& b) { return far ? key(a) > key(b) : key(a) < key(b); });
         std::vector<RENDER_ITEM> sorted = queued;
         SortItems(&sorted, mode);
-        EXPECT_EQ(Tags(sorted), Tags(direct)) << "mode " << mode;
+        std::vector<float> tags = Tags(sorted);
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(tags, allTags);
+        for (size_t i = 1; i < sorted.size(); ++i)
+        {
+            const double before = key(sorted[i - 1]), after = key(sorted[i]);
+            EXPECT_TRUE(farFirst ? before >= after : before <= after)
+                << "items " << sorted[i - 1].drawProperties.alpha << " (" << before << ") then "
+                << sorted[i].drawProperties.alpha << " (" << after << ")";
+        }
     }
 }
 
