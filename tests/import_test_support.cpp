@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "scene/model.h"
 
@@ -24,10 +25,11 @@ struct FIXTURE_DIRECTORY
     }
 };
 
-// With TARN_FIXTURE_ARCHIVE set, every document a test writes is kept: the whole fixture directory as it stands
-// (so the images the document names come along) is copied into a fresh directory below the archive. The readers'
-// comparison (tools/compare-readers.sh) imports them all again.
-void ArchiveFixtures(const std::filesystem::path& document)
+// With TARN_FIXTURE_ARCHIVE set, every distinct document a test writes is kept for the readers' comparison
+// (tools/compare-readers.sh): a directory of the archive named for the document's text receives the document and
+// the other files of the fixture directory as they stand (so the images it names come along). A text already
+// kept, by this process or another test's, is not kept again.
+void ArchiveFixture(const std::filesystem::path& document, const std::string& text)
 {
     const char* archive = std::getenv("TARN_FIXTURE_ARCHIVE");
     const std::string extension = document.extension().string();
@@ -35,12 +37,29 @@ void ArchiveFixtures(const std::filesystem::path& document)
     {
         return;
     }
-    static int sequence = 0;
-    const std::filesystem::path copy = std::filesystem::path(archive) /
-                                       (std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(sequence++));
+    char name[17];
+    snprintf(name, sizeof(name), "%016zx", std::hash<std::string>{}(text));
+    const std::filesystem::path copy = std::filesystem::path(archive) / name;
     std::error_code ignored;
-    std::filesystem::create_directories(copy, ignored);
-    std::filesystem::copy(FixtureDirectory(), copy, std::filesystem::copy_options::recursive, ignored);
+    std::filesystem::create_directories(copy.parent_path(), ignored);
+    if (!std::filesystem::create_directory(copy, ignored))
+    {
+        return;
+    }
+    const std::filesystem::path from = FixtureDirectory();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from, ignored))
+    {
+        const std::string kind = entry.path().extension().string();
+        const bool otherDocument =
+            (kind == ".dae" || kind == ".DAE") && entry.path().lexically_normal() != document.lexically_normal();
+        if (!entry.is_regular_file() || otherDocument)
+        {
+            continue;
+        }
+        const std::filesystem::path to = copy / std::filesystem::relative(entry.path(), from, ignored);
+        std::filesystem::create_directories(to.parent_path(), ignored);
+        std::filesystem::copy_file(entry.path(), to, ignored);
+    }
 }
 
 } // namespace
@@ -67,7 +86,7 @@ std::string WriteFixture(const std::string& name, const std::string& text)
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
-    ArchiveFixtures(path);
+    ArchiveFixture(path, text);
     return path.string();
 }
 

@@ -1,88 +1,190 @@
 #!/usr/bin/env bash
 # Imports every COLLADA document the project has through both document readers, the engine's own (tarn-info-xml)
-# and the COLLADA DOM (tarn-info-dom), and compares what `tarn-info --digest` prints: model tree, names, node
-# matrices, a checksum of every vertex, bind-pose, index, joint and animation-frame array, materials, textures and
-# lights; for a refused document, the check that refused it. The documents: the shipped ones (data/, tests/data/),
-# every document the import tests write (the tests run again with TARN_FIXTURE_ARCHIVE, which keeps them), and
-# the fuzz seed corpus. Two readers may differ only where the DOM departs from how the engine reads a document;
-# those cases are listed below, each with the fixture that shows it. Any other difference fails.
+# and the COLLADA DOM (tarn-info-dom), in the default and in the extended import, and compares what
+# `tarn-info --digest --both-modes` prints: model tree, names, node matrices, a checksum of every vertex, bind-pose,
+# index, joint and animation-frame array, materials, textures, lights and what was left out; for a refused
+# document, the check that refused it. The documents: the shipped ones (data/, tests/data/), the fuzz seed corpus,
+# and every document the tests write, which the main ctest run keeps when TARN_FIXTURE_ARCHIVE names a directory
+# (tools/run-tests.sh does so; run on its own, this script runs the import tests once to fill one). Each distinct
+# text is imported once per reader.
+# The two readers may differ only where the DOM departs from how the engine reads a document. Each such document
+# is listed below by name, with what it must come to in each mode; it fails when it comes to anything else,
+# or when the readers no longer differ on it. Any other difference fails.
 # Usage: bash tools/compare-readers.sh   (TARN_BUILD_DIR: a configured build, default build/; needs a display)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 work="$build/reader-comparison"
+archive="${TARN_FIXTURE_ARCHIVE:-}"
 
-cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom tarn_tests > /dev/null
-
-# Intended differences: a file name (glob on the document's base name) and why the DOM reads it otherwise. The
-# test documents are named for the case they hold.
+# The documents on which the readers differ, each as "name|default|extended|why". Per mode, what the document
+# must come to:
+#   same          the readers print the same;
+#   dom-refuses   the DOM refuses the document, the engine's reader does not;
+#   dom:PERL      the DOM, reading the document edited by the perl substitution PERL, prints exactly what the
+#                 engine's reader prints for the document as it is (and not so for the document as it is);
+#   xml:PERL      the same, the engine's reader reading the edited document.
+# The test documents are named for the case they hold (tests/import_numbers_test.cpp and others).
+cut_list="s/\\s*\\Q%s\\E[^<]*</</"
 allowed=(
-    "unknown*.dae|an up_axis text that is none of the three (W_UP, y_up, ' Y_UP'): the DOM turns it into X_UP and refuses the document; the engine keeps the previous axis"
-    "bad-index-*.dae|a p number with a fraction, a sign or letters (4.5, +3, 3x, a word): the DOM stores it as the integer in front (a word as 0), so the list goes on; the engine ends the list there"
-    "bad-float-*.dae|a malformed number in a list of floats (1.5x, 0x10, 2..5, a word): the DOM stores something in its place and the list goes on; the engine ends the list there"
-    "decimal_comma.dae|numbers written with a decimal comma (0,5): the DOM reads the digits before the comma and goes on, the engine's default import ends the list there (its extended import reads them as decimals)"
-    "misplaced-instance-node.dae|an instance_node directly below the visual scene, where the COLLADA schema has no place for it: the DOM drops the element, the engine reads it (and, in the default mode, reports it as not followed)"
-    "doubling.dae|the same: an instance_node directly below the visual scene"
-    "zup_instance.dae|the same: an instance_node directly below the visual scene"
-    "deep.dae|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
+    "bad-float-1.dae|dom:$(printf "$cut_list" 1.5x)|dom:$(printf "$cut_list" 1.5x)|a float list with 1.5x in it: the DOM stores a number in its place and goes on; the engine ends the list there"
+    "bad-float-2.dae|dom:$(printf "$cut_list" oops)|dom:$(printf "$cut_list" oops)|the same with a word"
+    "bad-float-3.dae|dom:$(printf "$cut_list" 0x10)|dom:$(printf "$cut_list" 0x10)|the same with 0x10"
+    "bad-float-4.dae|dom:$(printf "$cut_list" 2..5)|dom:$(printf "$cut_list" 2..5)|the same with 2..5"
+    "bad-float-5.dae|dom:$(printf "$cut_list" 1e)|dom:$(printf "$cut_list" 1e)|the same with 1e at the end of a list of numbers the engine must read exactly (+1 -2 3e1 .5 -.5e-1)"
+    "bad-float-6.dae|dom:$(printf "$cut_list" 1,5)|dom:s/1,5/1.5/|a decimal comma in a list without a decimal point: the DOM reads the digits before it and goes on; the engine's default import ends the list there, its extended import reads a decimal"
+    "bad-float-7.dae|dom:$(printf "$cut_list" 1,5)|dom:s/(\\d),(\\d)/\$1.\$2/g|the same with three decimal commas"
+    "bad-float-8.dae|dom:$(printf "$cut_list" 1,5)|dom:$(printf "$cut_list" 1,5)|a decimal comma in a list that also writes a point: the engine ends the list there in both imports"
+    "bad-float-9.dae|dom:$(printf "$cut_list" 1,5,5)|dom:$(printf "$cut_list" 1,5,5)|the same with two commas in one number"
+    "bad-float-10.dae|dom:$(printf "$cut_list" ,5)|dom:$(printf "$cut_list" ,5)|the same with a number that starts with its comma"
+    "bad-float-11.dae|dom:$(printf "$cut_list" 1,)|dom:$(printf "$cut_list" 1,)|the same with a number that ends with its comma"
+    "bad-index-4.dae|dom:$(printf "$cut_list" +2)|dom:$(printf "$cut_list" +2)|an index list with +2 in it: the DOM stores the number and goes on; the engine ends the list there"
+    "bad-index-5.dae|dom:$(printf "$cut_list" 2x)|dom:$(printf "$cut_list" 2x)|the same with 2x"
+    "bad-index-6.dae|dom:$(printf "$cut_list" 0.0)|dom:$(printf "$cut_list" 0.0)|the same with 0.0"
+    "misplaced-instance-node.dae|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|an instance_node directly below the visual scene, where the COLLADA schema has no place for it: the DOM drops the element, so the engine's reader must read the rest as the DOM does"
+    "doubling.dae|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|the same"
+    "zup_instance.dae|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/|the same"
+    "deep.dae|dom-refuses|dom-refuses|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
 )
 
-rm -rf "$work"
-mkdir -p "$work/fixtures"
-echo "== writing the import tests' documents"
-TARN_FIXTURE_ARCHIVE="$work/fixtures" ctest --test-dir "$build" -j "$(nproc)" --timeout 600 \
-    -R '^(Documents/)?(AnimationImport|Import[A-Za-z]*|SkinImport|TarnInfo|TarnInfoDocument)\.' \
-    > "$work/ctest.log" || {
-    cat "$work/ctest.log"
+cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom > /dev/null
+rm -rf "$work/documents" "$work/printed"
+mkdir -p "$work/documents" "$work/printed"
+if [ -z "$archive" ]; then
+    archive="$work/fixtures"
+    rm -rf "$archive"
+    echo "== writing the import tests' documents (run-tests.sh keeps them from its own run instead)"
+    cmake --build "$build" -j "$(nproc)" --target tarn_tests > /dev/null
+    TARN_FIXTURE_ARCHIVE="$archive" ctest --test-dir "$build" -j "$(nproc)" --timeout 600 \
+        -R '^(Documents/)?(AnimationImport|Import[A-Za-z]*|SkinImport|TarnInfo|TarnInfoDocument)\.' \
+        > "$work/ctest.log" || {
+        cat "$work/ctest.log"
+        exit 1
+    }
+fi
+[ -d "$archive" ] || {
+    echo "no fixture archive at $archive" >&2
     exit 1
 }
 
+# Every distinct text once.
 documents=()
+declare -A seen=()
 while IFS= read -r -d '' file; do
-    documents+=("$file")
-done < <(find data tests/data tests/fuzz/corpus/fuzz_collada "$work/fixtures" -type f \
+    sum="$(sha1sum < "$file")"
+    if [ -z "${seen[$sum]:-}" ]; then
+        seen[$sum]=1
+        documents+=("$file")
+    fi
+done < <(find data tests/data tests/fuzz/corpus/fuzz_collada "$archive" -type f \
     \( -iname '*.dae' -o -path '*fuzz_collada*' \) -print0 | sort -z)
 
-# What a reader makes of one document: the full print-out, or for a refusal its status and the check's name.
+# What one reader prints for one document in both modes; a refusal as the name of the check, any other failing
+# status as itself.
 describe()
 {
     local tool="$1" document="$2" status=0 output
-    output="$(cd "$(dirname "$document")" && timeout 120 "$tool" --digest "$(basename "$document")" 2>&1)" || status=$?
-    if [ "$status" -eq 0 ]; then
-        printf '%s\n' "$output"
-    else
-        printf 'status %s: %s\n' "$status" "$(printf '%s' "$output" | sed -n 's/^tarn-info[^:]*: [^:]*: \([^:]*\).*/\1/p' | head -n 1)"
+    output="$(cd "$(dirname "$document")" && timeout 120 "$tool" --digest --both-modes "$(basename "$document")" 2>&1)" ||
+        status=$?
+    printf '%s\n' "$output" | sed 's/^tarn-info[^:]*: [^:]*: \([^:]*\).*/refused: \1/'
+    if [ "$status" -gt 1 ]; then
+        echo "status $status"
     fi
+}
+export -f describe
+
+# Both readers over every document, as many at a time as there are cores: printed/N.xml and printed/N.dom.
+for i in "${!documents[@]}"; do
+    printf '%s\0%s\0' "$i" "${documents[$i]}"
+done | xargs -0 -n 2 -P "$(nproc)" bash -c '
+    describe "$0/tarn-info-xml" "$3" > "$1/$2.xml"
+    describe "$0/tarn-info-dom" "$3" > "$1/$2.dom"' "$build" "$work/printed"
+
+# One mode's part of a print-out.
+section()
+{
+    awk -v mode="== $1 import" '/^== (default|extended) import$/ { inside = ($0 == mode); next } inside'
+}
+
+# Checks one mode of a listed document against its rule; prints what went wrong, if anything.
+check_mode()
+{
+    local document="$1" mode="$2" rule="$3" xml dom edited
+    xml="$(section "$mode" < "$4")"
+    dom="$(section "$mode" < "$5")"
+    case "$rule" in
+    same)
+        [ "$xml" == "$dom" ] || echo "the readers differ in the $mode import"
+        ;;
+    dom-refuses)
+        if ! grep -q '^refused: ' <<< "$dom" || grep -q '^refused: ' <<< "$xml"; then
+            echo "in the $mode import the DOM does not refuse it alone"
+        fi
+        ;;
+    dom:* | xml:*)
+        if [ "$xml" == "$dom" ]; then
+            echo "the readers no longer differ in the $mode import"
+            return
+        fi
+        edited="$work/edited/$(basename "$document")"
+        rm -rf "$work/edited"
+        mkdir -p "$work/edited"
+        cp -r "$(dirname "$document")/." "$work/edited/"
+        perl -0777 -pe "${rule#*:}" "$document" > "$edited"
+        if cmp -s "$document" "$edited"; then
+            echo "the edit ${rule#*:} changes nothing in it"
+            return
+        fi
+        local tool="tarn-info-${rule%%:*}"
+        local again
+        again="$(describe "$build/$tool" "$edited" | section "$mode")"
+        if [ "${rule%%:*}" == dom ] && [ "$again" != "$xml" ]; then
+            echo "in the $mode import the DOM reading it edited by ${rule#*:} differs from the engine's reader:"
+            diff <(printf '%s\n' "$xml") <(printf '%s\n' "$again") | head -n 20 || true
+        elif [ "${rule%%:*}" == xml ] && [ "$again" != "$dom" ]; then
+            echo "in the $mode import the engine's reader reading it edited by ${rule#*:} differs from the DOM:"
+            diff <(printf '%s\n' "$again") <(printf '%s\n' "$dom") | head -n 20 || true
+        fi
+        ;;
+    esac
 }
 
 same=0
 intended=0
 failed=0
-for document in "${documents[@]}"; do
-    xml="$(describe "$build/tarn-info-xml" "$document")"
-    dom="$(describe "$build/tarn-info-dom" "$document")"
-    if [ "$xml" == "$dom" ]; then
-        same=$((same + 1))
-        continue
-    fi
+for i in "${!documents[@]}"; do
+    document="${documents[$i]}"
     name="$(basename "$document")"
-    reason=""
-    for rule in "${allowed[@]}"; do
-        # shellcheck disable=SC2053
-        if [[ "$name" == ${rule%%|*} ]]; then
-            reason="${rule#*|}"
+    rule=""
+    for entry in "${allowed[@]}"; do
+        if [ "${entry%%|*}" == "$name" ]; then
+            rule="$entry"
             break
         fi
     done
-    if [ -n "$reason" ]; then
-        intended=$((intended + 1))
-        echo "intended difference: $document: $reason"
-    else
+    if [ -z "$rule" ]; then
+        if cmp -s "$work/printed/$i.xml" "$work/printed/$i.dom"; then
+            same=$((same + 1))
+            continue
+        fi
         failed=$((failed + 1))
         echo "DIFFERENCE: $document"
-        diff <(printf '%s\n' "$xml") <(printf '%s\n' "$dom") | head -n 20 || true
+        diff "$work/printed/$i.xml" "$work/printed/$i.dom" | head -n 20 || true
+        continue
+    fi
+    IFS='|' read -r _ default_rule extended_rule reason <<< "$rule"
+    problems="$(check_mode "$document" default "$default_rule" "$work/printed/$i.xml" "$work/printed/$i.dom")"
+    problems+="$(check_mode "$document" extended "$extended_rule" "$work/printed/$i.xml" "$work/printed/$i.dom")"
+    if [ -n "$problems" ]; then
+        failed=$((failed + 1))
+        echo "LISTED DOCUMENT OTHERWISE: $document ($reason)"
+        printf '%s\n' "$problems"
+    else
+        intended=$((intended + 1))
+        echo "intended difference: $document: $reason"
     fi
 done
-echo "readers compared on ${#documents[@]} documents: $same identical, $intended intended differences, $failed unexplained"
+echo "readers compared on ${#documents[@]} distinct documents in both imports: $same identical," \
+    "$intended intended differences, $failed unexplained"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine and its test suite and runs every test twice: a plain optimised build, then a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer (TARN_TEST_SANITIZE=0 skips it). After the plain run,
-# every document the project has is imported through both document readers and compared
-# (tools/compare-readers.sh). In between, the demo
+# every document the project has, and every one the tests wrote, is imported through both document readers and
+# compared (tools/compare-readers.sh). In between, the demo
 # runs briefly under valgrind's memcheck (TARN_TEST_VALGRIND=0 skips it) and every fuzz target runs for
 # TARN_TEST_FUZZ_SECONDS seconds (default 30; 0 skips them) so regressions surface. Tests that
 # draw run against Mesa's software OpenGL under a private Xvfb server started here; audio runs on SDL's
@@ -31,10 +31,14 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 echo "== plain build"
 configure_and_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-TARN_BUILD_DIR="$build" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# The documents the tests write are kept for the readers' comparison.
+fixture_archive="$build/reader-comparison/fixtures"
+rm -rf "$fixture_archive"
+TARN_BUILD_DIR="$build" TARN_FIXTURE_ARCHIVE="$fixture_archive" ctest --test-dir "$build" --output-on-failure \
+    -j "$jobs" --timeout 600
 
 echo "== the two document readers compared"
-TARN_BUILD_DIR="$build" bash tools/compare-readers.sh
+TARN_BUILD_DIR="$build" TARN_FIXTURE_ARCHIVE="$fixture_archive" bash tools/compare-readers.sh
 
 if [ "${TARN_TEST_VALGRIND:-1}" != "0" ]; then
     echo "== demo under valgrind memcheck"

@@ -1,8 +1,8 @@
-// tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae: loads one COLLADA document through the
-// engine's import, exactly as the demo's loads do but from the file named on the command line, and prints what
-// the engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and
-// animations, then what the import left out and why. --extended loads it with the extended import; without it,
-// the last line says how much the extended import would add (the document is loaded a second time to find out).
+// tarn-info [--extended | --both-modes] [--digest] [--time] [--summary] FILE.dae: loads one COLLADA document through
+// the engine's import, exactly as the demo's loads do but from the file named on the command line, and prints what the
+// engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and animations, then
+// what the import left out and why. --extended loads it with the extended import; without it, the last line says how
+// much the extended import would add (the document is loaded a second time to find out).
 // --digest adds a checksum of every array the import filled (vertices, bind pose, indices, joints, animation
 // frames), so that two builds can be compared byte for byte; --time adds where the load's time went and the
 // process's peak memory. --summary prints only one line for scripts instead: models, meshes, vertices,
@@ -364,53 +364,14 @@ void PrintSummary(const SCENE* scene, const MODEL3D* root)
     printf(" area=%.7g\n", measure.area);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Loads the document in the current mode and prints what it built; a refused document gives status 1 and the
+// check that refused it. lastLine: the line on what the extended import would add (a second load) after a
+// default one.
+int PrintDocument(const std::string& path, bool summary, bool printTiming, bool lastLine)
 {
-    bool printTiming = false;
-    bool summary = false;
-    std::string path;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--digest") == 0)
-        {
-            g_PrintDigests = true;
-        }
-        else if (std::strcmp(argv[i], "--time") == 0)
-        {
-            printTiming = true;
-        }
-        else if (std::strcmp(argv[i], "--extended") == 0)
-        {
-            g_ImportOptions.extended = true;
-        }
-        else if (std::strcmp(argv[i], "--summary") == 0)
-        {
-            summary = true;
-        }
-        else if (path.empty() && argv[i][0] != '-')
-        {
-            path = argv[i];
-        }
-        else
-        {
-            path.clear();
-            break;
-        }
-    }
-    if (path.empty())
-    {
-        fprintf(stderr, "usage: tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae\n");
-        return 2;
-    }
-    if (!OpenHiddenGlWindow())
-    {
-        fprintf(stderr, "tarn-info: %s (a display or Xvfb is needed)\n", g_Window->failure);
-        return 2;
-    }
-    // Lives until exit, as the engine's scenes do; a static keeps it reachable for the leak checker.
-    static SCENE* const scene = new SCENE;
+    // Lives until exit, as the engine's scenes do; the list keeps them reachable for the leak checker.
+    static std::vector<SCENE*> scenes;
+    SCENE* scene = scenes.emplace_back(new SCENE);
     MODEL3D* root = LoadDocumentIntoScene(scene, path);
     if (!root)
     {
@@ -446,9 +407,77 @@ int main(int argc, char** argv)
                timing.buildMs, timing.uploadMs);
         printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     }
-    if (!g_ImportOptions.extended)
+    if (lastLine && !g_ImportOptions.extended)
     {
         printf("%s\n", ExtendedGainLine(path, counts).c_str());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool printTiming = false;
+    bool summary = false;
+    bool bothModes = false;
+    std::string path;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--digest") == 0)
+        {
+            g_PrintDigests = true;
+        }
+        else if (std::strcmp(argv[i], "--time") == 0)
+        {
+            printTiming = true;
+        }
+        else if (std::strcmp(argv[i], "--extended") == 0)
+        {
+            g_ImportOptions.extended = true;
+        }
+        else if (std::strcmp(argv[i], "--summary") == 0)
+        {
+            summary = true;
+        }
+        else if (std::strcmp(argv[i], "--both-modes") == 0)
+        {
+            bothModes = true;
+        }
+        else if (path.empty() && argv[i][0] != '-')
+        {
+            path = argv[i];
+        }
+        else
+        {
+            path.clear();
+            break;
+        }
+    }
+    if (path.empty())
+    {
+        fprintf(stderr, "usage: tarn-info [--extended | --both-modes] [--digest] [--time] [--summary] FILE.dae\n");
+        return 2;
+    }
+    if (!OpenHiddenGlWindow())
+    {
+        fprintf(stderr, "tarn-info: %s (a display or Xvfb is needed)\n", g_Window->failure);
+        return 2;
+    }
+    if (!bothModes)
+    {
+        return PrintDocument(path, summary, printTiming, true);
+    }
+    // Each mode once, each print-out headed by its mode; the status of a refusal in either.
+    int status = 0;
+    for (bool extended : {false, true})
+    {
+        g_ImportOptions.extended = extended;
+        printf("== %s import\n", extended ? "extended" : "default");
+        fflush(stdout);
+        const int modeStatus = PrintDocument(path, summary, printTiming, false);
+        fflush(stderr);
+        status = std::max(status, modeStatus);
+    }
+    return status;
 }
