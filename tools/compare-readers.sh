@@ -13,6 +13,10 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 work="$build/reader-comparison"
 
+if ! grep -q '^TARN_HAVE_DOM:INTERNAL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
+    echo "the build in $build has no COLLADA DOM reader: configure it with -DTARN_COLLADA_DOM=ON" >&2
+    exit 1
+fi
 cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom tarn_tests > /dev/null
 
 # Intended differences: a file name (glob on the document's base name) and why the DOM reads it otherwise. The

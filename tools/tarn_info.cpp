@@ -454,6 +454,7 @@ int main(int argc, char** argv)
          "add checksums of every array the import filled (with --summary: one over them all)",
          set(&g_PrintDigests)},
         {{"--time"}, "", "add where the load's time went and the peak memory", set(&printTiming)},
+        // A pose time, where one is built, takes f3d's "--animation-time" as a second name.
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
     g_ImportOptions.extended = true;

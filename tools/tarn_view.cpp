@@ -236,8 +236,8 @@ int main(int argc, char** argv)
         "Exit status: 0 shown, 1 refused (the reason on standard error) or screenshot not written, 2 usage error,\n"
         "no OpenGL or the engine's shaders not built.",
         ImportModeOptions()};
-    // f3d's names are accepted beside the engine's own; the lead adds "--resolution" to --size and
-    // "--camera-index" to --camera where those options are built.
+    // f3d's names are more names of the same entries: a window size takes "--resolution" (f3d writes W,H), a
+    // document camera "--camera-index", a pose time "--animation-time".
     const std::vector<TOOL_OPTION> own = {
         {{"--screenshot", "--output"},
          "OUT.png",
