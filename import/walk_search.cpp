@@ -60,11 +60,13 @@ ELEMENT Successor(ELEMENT child)
     return ElementIs(node, "node") ? node : nullptr;
 }
 
+// What an element reached counts for. Only the extended import asks whether any importable geometry lies below (the
+// default one asks of the first geometry alone), so only it decides, and reports, every geometry on the way.
 uint8_t OwnMatch(ELEMENT element)
 {
     if (ElementIs(element, "instance_geometry"))
     {
-        return GeometryImportable(element) ? kHoldsGeometry : 0;
+        return g_ImportOptions.extended && GeometryImportable(element) ? kHoldsGeometry : 0;
     }
     return ElementIs(element, "instance_controller") ? kHoldsController : 0;
 }

@@ -10,8 +10,8 @@
 void ForgetWalkSearches();
 // The first instance_geometry below element in breadth-first order (DescendantElement's answer); null when none.
 ELEMENT FirstGeometryBelow(ELEMENT element);
-// True when an instance_geometry whose geometry is importable lies below element; the extended import also looks
-// through instance_node references (the node referred to stands in the reference's place).
+// The extended import's question: true when an instance_geometry whose geometry is importable lies below element,
+// also through instance_node references (the node referred to stands in the reference's place).
 bool ImportableGeometryBelow(ELEMENT element);
 // True when an instance_controller lies below element, looking through references as above.
 bool ControllerBelow(ELEMENT element);

@@ -65,7 +65,7 @@ inline std::string OffsetOverflow(const std::string& offset = "2147483647")
                                                              GeometryNode("kept", "kept"));
 }
 
-// references instance_node elements in the visual scene, each naming one library node of nodes child nodes that
+// A node "Holder" with references instance_node elements, each naming one library node of nodes child nodes that
 // all instance one triangle: references x (nodes + 1) models from a document of a few bytes per reference.
 inline std::string InstanceNodeAmplification(int references, int nodes)
 {
@@ -75,12 +75,12 @@ inline std::string InstanceNodeAmplification(int references, int nodes)
         library += GeometryNode("n" + std::to_string(i), "tri");
     }
     library += "</node></library_nodes>\n";
-    std::string scene;
+    std::string scene = "<node name=\"Holder\">\n";
     for (int r = 0; r < references; ++r)
     {
         scene += "<instance_node url=\"#Library\"/>\n";
     }
-    return Document(TriangleGeometry("tri"), scene, library);
+    return Document(TriangleGeometry("tri"), scene + "</node>\n", library);
 }
 
 // polygons outlines of `corners` corners (even), each an annulus cut open: an outer ring counter-clockwise, then
@@ -151,7 +151,7 @@ inline std::string DeepChainWithSiblings(int depth, int siblings)
     {
         for (int s = 0; s < siblings; ++s)
         {
-            scene += "<node name=\"s\"/>";
+            scene += "<node/>";
         }
         scene += "<node name=\"c" + std::to_string(level) + "\">\n";
     }
