@@ -59,6 +59,10 @@ allowed=(
     "deep.dae|dom-refuses|dom-refuses|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
 )
 
+if ! grep -q '^TARN_HAVE_DOM:INTERNAL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
+    echo "the build in $build has no COLLADA DOM reader: configure it with -DTARN_COLLADA_DOM=ON" >&2
+    exit 1
+fi
 cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom > /dev/null
 rm -rf "$work/printed"
 mkdir -p "$work/printed"
