@@ -522,14 +522,14 @@ int main(int argc, char** argv)
         return LoadAndPrint(path, summary, printTiming, true);
     }
     // Each mode once, each print-out headed by its mode; the status of a refusal in either.
-    int status = 0;
+    int worst = 0;
     for (bool extended : {false, true})
     {
         g_ImportOptions.extended = extended;
         printf("== %s import\n", extended ? "extended" : "default");
         fflush(stdout);
-        status = std::max(status, LoadAndPrint(path, summary, printTiming, false));
+        worst = std::max(worst, LoadAndPrint(path, summary, printTiming, false));
         fflush(stderr);
     }
-    return status;
+    return worst;
 }
