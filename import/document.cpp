@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/animation_import.h"
+#include "animation/node_graph.h"
 #include "animation/skin_import.h"
 #include "import/element.h"
 #include "import/geometry.h"
@@ -423,6 +424,7 @@ static bool OpenDocumentScene(const std::string& path)
         return false;
     }
     g_Walk = WALK_STATE();
+    ResetSkeletalLoad();
     g_ImportContext.visualScene = ChooseVisualScene();
     if (!g_ImportContext.visualScene)
     {
@@ -441,10 +443,7 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
-    if (g_ImportContext.libraryAnimations)
-    {
-        ImportAnimations(root);
-    }
+    ImportDocumentAnimations(root);
     clock.BuildDone();
     UploadMeshes(root);
     clock.UploadDone();
@@ -512,6 +511,7 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
         ReportSkipped(NodeLabel(node), "JOINT node: the geometry and nodes below it are not imported");
         return;
     }
+    NoteModelNode(model, node, topLevel);
     ELEMENT geometry = FindBelow(node, "instance_geometry", g_ImportOptions.extended ? IsImportableGeometry : nullptr);
     if (geometry && IsImportableGeometry(geometry))
     {

@@ -1,4 +1,4 @@
-// tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae: loads one COLLADA document through the
+// tarn-info [--extended] [--digest] [--time] [--summary] [--pose SECONDS] FILE.dae: loads one COLLADA document through the
 // engine's import, exactly as the demo's loads do but from the file named on the command line, and prints what
 // the engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and
 // animations, then what the import left out and why. --extended loads it with the extended import; without it,
@@ -7,6 +7,8 @@
 // frames), so that two builds can be compared byte for byte; --time adds where the load's time went and the
 // process's peak memory. --summary prints only one line for scripts instead: models, meshes, vertices,
 // triangles, the world-space box of the vertices the triangles use, and the world-space area of the triangles.
+// --pose SECONDS puts every animated model at SECONDS into its animation and poses it (skinned meshes deformed)
+// before anything is printed, so --summary then describes the posed vertices.
 // A refused document exits with status 1 and one line saying which check refused it; usage errors and a missing
 // GL context exit with status 2.
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -24,8 +27,10 @@
 #include "animation/animation.h"
 #include "animation/armature.h"
 #include "import/transforms.h"
+#include "math/matrix_stack.h"
 #include "render/texture.h"
 #include "scene/scene.h"
+#include "scene/scene_globals.h"
 #include "tools/tool_support.h"
 
 namespace
@@ -197,8 +202,17 @@ void PrintModel(const MODEL3D* model, int depth)
     }
     if (const ANIMATION* animation = model->animation)
     {
-        printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(), animation->frameCount,
-               animation->matricesPerFrame, animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        if (animation->framesPerSecond > 0.0f)
+        {
+            printf("%s  animation: %d frames of %d matrices, %g per second\n", indent.c_str(), animation->frameCount,
+                   animation->matricesPerFrame, double(animation->framesPerSecond));
+        }
+        else
+        {
+            printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(),
+                   animation->frameCount, animation->matricesPerFrame,
+                   animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        }
         if (g_PrintDigests)
         {
             printf("%s  digest: frames %016llx\n", indent.c_str(), DigestOfFrames(animation));
@@ -364,12 +378,35 @@ void PrintSummary(const SCENE* scene, const MODEL3D* root)
     printf(" area=%.7g\n", measure.area);
 }
 
+// Every animated model of the tree at seconds into its animation, skinned meshes deformed and uploaded.
+void PoseTree(MODEL3D* model, double seconds)
+{
+    if (model->animation)
+    {
+        SetAnimationTime(model->animation, seconds);
+        if (model->armature)
+        {
+            model->posedFrame = NotPosedMarker();
+            PoseArmature(model);
+        }
+        else
+        {
+            PoseNodeFrame(model);
+        }
+    }
+    for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        PoseTree(child, seconds);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool printTiming = false;
     bool summary = false;
+    const char* pose = nullptr; // --pose SECONDS
     std::string path;
     for (int i = 1; i < argc; ++i)
     {
@@ -389,6 +426,10 @@ int main(int argc, char** argv)
         {
             summary = true;
         }
+        else if (std::strcmp(argv[i], "--pose") == 0 && i + 1 < argc)
+        {
+            pose = argv[++i];
+        }
         else if (path.empty() && argv[i][0] != '-')
         {
             path = argv[i];
@@ -401,7 +442,7 @@ int main(int argc, char** argv)
     }
     if (path.empty())
     {
-        fprintf(stderr, "usage: tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae\n");
+        fprintf(stderr, "usage: tarn-info [--extended] [--digest] [--time] [--summary] [--pose SECONDS] FILE.dae\n");
         return 2;
     }
     if (!OpenHiddenGlWindow())
@@ -416,6 +457,13 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "tarn-info: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         return 1;
+    }
+    if (pose)
+    {
+        // Posing works on the model matrix stack, as a tick does.
+        static MATRIXSTACK* const poseStack = new MATRIXSTACK(64);
+        g_ModelMatrixStack = poseStack;
+        PoseTree(root, std::strtod(pose, nullptr));
     }
     if (summary)
     {
