@@ -351,11 +351,9 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
         bool rotates;            // the document turns nodes or joints with rotate elements
     };
     // The room's directional light has no max_light block: only the extended import reads it, so its lights
-    // differ; its model tree must not.
-    const CASE cases[] = {{"data/teapot.DAE", "", false},
-                          {"tests/data/skinned_bend.dae", "", true},
-                          {"tests/data/skinned_bend_matrix.dae", "", false},
-                          {"data/PruebaLuces.DAE", "lights: ", true}};
+    // differ; its model tree must not. Skinned documents are left out: the extended import places a skin by its
+    // joints' node transforms and plays its animation in the document's time, which the engine's subset does not.
+    const CASE cases[] = {{"data/teapot.DAE", "", false}, {"data/PruebaLuces.DAE", "lights: ", true}};
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.document);

@@ -111,12 +111,15 @@ def torso_weights(z):
 
 
 def character_mesh():
-    """positions, normals, triangles (index triples), influences per position; the character frame."""
-    positions, normals, triangles, influences = [], [], [], []
-    parts = [(rings(0.0, 1.7, 1.0, 0.3, 8, 10), torso_weights, 0.0),
-             (rings(0.2, 0.95, 0.02, 0.09, 11, 8), lambda z: leg_weights("L", z), 0.2),
-             (rings(-0.2, 0.95, 0.02, 0.09, 11, 8), lambda z: leg_weights("R", z), -0.2)]
-    for tube, weigh, centre_x in parts:
+    """positions, normals, parts [(material symbol, index triples)], influences per position; the character frame.
+    The left leg has a material of its own ("left"), so a picture tells the legs apart."""
+    positions, normals, influences = [], [], []
+    triangles_of = {"body": [], "left": []}
+    parts = [(rings(0.0, 1.7, 1.0, 0.3, 8, 10), torso_weights, 0.0, "body"),
+             (rings(0.2, 0.95, 0.02, 0.09, 11, 8), lambda z: leg_weights("L", z), 0.2, "left"),
+             (rings(-0.2, 0.95, 0.02, 0.09, 11, 8), lambda z: leg_weights("R", z), -0.2, "body")]
+    for tube, weigh, centre_x, symbol in parts:
+        triangles = triangles_of[symbol]
         base = len(positions)
         sides = len(tube[0][1])
         for z, points in tube:
@@ -132,7 +135,7 @@ def character_mesh():
                 c, d = a + sides, b + sides
                 # Outward winding: the rings run downward, so (a, c, b) turns outward.
                 triangles += [(a, c, b), (b, c, d)]
-    return positions, normals, triangles, influences
+    return positions, normals, list(triangles_of.items()), influences
 
 
 def shoe_mesh():
@@ -148,7 +151,7 @@ def shoe_mesh():
                     influences.append([(JOINTS.index(side + "Shin"), 1.0)])
         for q in ((0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)):
             triangles += [(base + q[0], base + q[1], base + q[2]), (base + q[0], base + q[2], base + q[3])]
-    return positions, normals, triangles, influences
+    return positions, normals, [("shoes", triangles)], influences
 
 
 def rest_local(joint):
@@ -172,9 +175,9 @@ def animated_local(joint, key):
 
 
 def effect_and_material(name, colour):
-    effect = ('    <effect id="%s-effect"><profile_COMMON><technique sid="common"><lambert>'
+    effect = ('    <effect id="%s-effect"><profile_COMMON><technique sid="common"><phong>'
               '<emission><color>%s</color></emission><diffuse><color>%s</color></diffuse>'
-              '</lambert></technique></profile_COMMON></effect>\n') % (name, numbers(colour), numbers(colour))
+              '</phong></technique></profile_COMMON></effect>\n') % (name, numbers(colour), numbers(colour))
     material = '    <material id="%s-material" name="%s"><instance_effect url="#%s-effect"/></material>\n' % (
         name, name, name)
     return effect, material
@@ -186,19 +189,22 @@ def libraries_of(colours):
             "  <library_materials>\n" + "".join(materials) + "  </library_materials>\n")
 
 
-def mesh_geometry(geom_id, positions, normals, triangles, symbol):
+def mesh_geometry(geom_id, positions, normals, parts):
+    """One triangles element per (material symbol, index triples) of parts, positions and normals by offsets 0 and
+    1 (the same index)."""
     text = '    <geometry id="%s" name="%s">\n      <mesh>\n' % (geom_id, geom_id)
     text += float_source(geom_id + "-positions", [c for p in positions for c in p], ["X", "Y", "Z"], INDENT)
     text += float_source(geom_id + "-normals", [c for n in normals for c in n], ["X", "Y", "Z"], INDENT)
     text += ('        <vertices id="%s-vertices"><input semantic="POSITION" source="#%s-positions"/></vertices>\n'
-             '        <triangles material="%s" count="%d">\n'
-             '          <input semantic="VERTEX" source="#%s-vertices" offset="0"/>\n'
-             '          <input semantic="NORMAL" source="#%s-normals" offset="1"/>\n'
-             '          <p>%s</p>\n'
-             '        </triangles>\n      </mesh>\n    </geometry>\n') % (
-        geom_id, geom_id, symbol, len(triangles), geom_id, geom_id,
-        numbers([i for t in triangles for c in t for i in (c, c)], 48))
-    return text
+             % (geom_id, geom_id))
+    for symbol, triangles in parts:
+        text += ('        <triangles material="%s" count="%d">\n'
+                 '          <input semantic="VERTEX" source="#%s-vertices" offset="0"/>\n'
+                 '          <input semantic="NORMAL" source="#%s-normals" offset="1"/>\n'
+                 '          <p>%s</p>\n'
+                 '        </triangles>\n') % (symbol, len(triangles), geom_id, geom_id,
+                                               numbers([i for t in triangles for c in t for i in (c, c)], 48))
+    return text + '      </mesh>\n    </geometry>\n'
 
 
 def matrix_source(source_id, matrices):
@@ -277,10 +283,10 @@ def channel(anim_id, target):
     return '%s<channel source="#%s-sampler" target="%s"/>\n' % (INDENT, anim_id, target)
 
 
-def skinned_instance(controller_id, skeletons, symbol, indent):
+def skinned_instance(controller_id, skeletons, symbols, indent):
     return ('%s<instance_controller url="#%s">\n%s%s%s</instance_controller>\n') % (
         indent, controller_id, "".join("%s  <skeleton>#%s</skeleton>\n" % (indent, s) for s in skeletons),
-        bind_material([(symbol, symbol + "-material")], indent + "  "), indent)
+        bind_material([(symbol, symbol + "-material") for symbol in symbols], indent + "  "), indent)
 
 
 def scene_library(nodes):
@@ -301,7 +307,8 @@ def rest_worlds(locals_by_joint):
     return worlds
 
 
-COLOURS = [("body", (0.2, 0.5, 0.9, 1)), ("shoes", (0.9, 0.3, 0.2, 1))]
+COLOURS = [("body", (0.2, 0.5, 0.9, 1)), ("left", (0.9, 0.2, 0.2, 1)), ("shoes", (0.2, 0.8, 0.3, 1))]
+BODY = ["body", "left"]
 
 
 # ---------------------------------------------------------------------------------------------------------------------
@@ -336,10 +343,9 @@ def blender_walk():
              '      <node id="Body" name="Body" type="NODE">\n'
              '        <matrix sid="transform">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>\n%s'
              '      </node>\n') % (numbers(flat_rows(armature)), joint_node("Hips", "        "),
-                                   skinned_instance("Armature_Body-skin", ["Armature_Hips"], "body", "        "))
+                                   skinned_instance("Armature_Body-skin", ["Armature_Hips"], BODY, "        "))
     write("blender_walk.dae", document("Z_UP", [
-        libraries_of(COLOURS[:1]), "  <library_geometries>\n" + mesh_geometry("Body-mesh", raw, normals, triangles,
-                                                                               "body") + "  </library_geometries>\n",
+        libraries_of(COLOURS[:2]), "  <library_geometries>\n" + mesh_geometry("Body-mesh", raw, normals, triangles) + "  </library_geometries>\n",
         "  <library_controllers>\n" + controller + "  </library_controllers>\n",
         "  <library_animations>\n" + animations + "  </library_animations>\n",
         scene_library(nodes)], "Scene",
@@ -393,10 +399,10 @@ def max_walk():
     nodes = ('      <node id="node-Bip01" name="Bip01" type="NODE">\n%s      </node>\n'
              '      <node id="node-Body" name="Body" type="NODE">\n%s      </node>\n'
              '      <node id="node-Shoes" name="Shoes" type="NODE">\n%s      </node>\n') % (
-        joint_node("Hips", "        "), skinned_instance("Body-skin", [ids["Hips"]], "body", "        "),
-        skinned_instance("Shoes-skin", [ids["LThigh"], ids["RThigh"]], "shoes", "        "))
-    geometries = (mesh_geometry("Body-mesh", positions, normals, triangles, "body") +
-                  mesh_geometry("Shoes-mesh", shoe_positions, shoe_normals, shoe_triangles, "shoes"))
+        joint_node("Hips", "        "), skinned_instance("Body-skin", [ids["Hips"]], BODY, "        "),
+        skinned_instance("Shoes-skin", [ids["LThigh"], ids["RThigh"]], ["shoes"], "        "))
+    geometries = (mesh_geometry("Body-mesh", positions, normals, triangles) +
+                  mesh_geometry("Shoes-mesh", shoe_positions, shoe_normals, shoe_triangles))
     write("max_walk.dae", document("Z_UP", [
         libraries_of(COLOURS), "  <library_geometries>\n" + geometries + "  </library_geometries>\n",
         "  <library_controllers>\n" + body + shoes + "  </library_controllers>\n",
@@ -466,10 +472,10 @@ def maya_walk():
                                      (tangents_in, tangents_out)),
             channel(anim_id, "%s/rotateX.ANGLE" % joint))
     nodes = ('%s      <node id="Body" name="Body" type="NODE">\n%s      </node>\n') % (
-        joint_node("Hips", "      "), skinned_instance("BodyShape-skin", ["Hips"], "body", "        "))
+        joint_node("Hips", "      "), skinned_instance("BodyShape-skin", ["Hips"], BODY, "        "))
     write("maya_walk.dae", document("Y_UP", [
-        libraries_of(COLOURS[:1]), "  <library_geometries>\n" +
-        mesh_geometry("BodyShape-mesh", positions, normals, triangles, "body") + "  </library_geometries>\n",
+        libraries_of(COLOURS[:2]), "  <library_geometries>\n" +
+        mesh_geometry("BodyShape-mesh", positions, normals, triangles) + "  </library_geometries>\n",
         "  <library_controllers>\n" + controller + "  </library_controllers>\n",
         "  <library_animations>\n" + animations + "  </library_animations>\n",
         scene_library(nodes)], "Scene",
@@ -487,7 +493,7 @@ def box_geometry(geom_id, scale, symbol):
     positions = [(x * scale[0], y * scale[1], z * scale[2]) for x, y, z in BOX_POSITIONS]
     normals = [(0, 0, 1)] * len(positions)
     triangles = [t for q in BOX_QUADS for t in ((q[0], q[1], q[2]), (q[0], q[2], q[3]))]
-    return mesh_geometry(geom_id, positions, normals, triangles, symbol)
+    return mesh_geometry(geom_id, positions, normals, [(symbol, triangles)])
 
 
 def transform_document(name, transform_text, scale, comment):

@@ -32,6 +32,10 @@ Every document is authored here from shapes computed in code; what each one exer
   write them: textured_tga_24bit.tga (uncompressed 24-bit, bottom row first), textured_tga_rle.tga (run-length
   encoded 24-bit, top row first, packets running across rows) and a file that does not exist.
 
+The skinned, animated documents (blender_walk.dae, max_walk.dae, maya_walk.dae) and the transform documents
+(transform_lookat.dae, transform_skew.dae, transform_matrix_translate.dae) are written by
+tools/gen_animated_styles.py, which main() runs too.
+
 Run from the repository root: python3 tools/gen_exporter_styles.py (prints each document's triangle count and
 box, the figures an importer must reproduce).
 """
@@ -45,6 +49,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_common import bind_material, document, float_source, geometry, numbers, textured_effect  # noqa: E402
 from gen_common import write_png_rgb  # noqa: E402
+import gen_animated_styles  # noqa: E402
 
 OUT_DIR = os.path.join("tests", "data", "exporters")
 INDENT = "        "
@@ -959,6 +964,7 @@ def main():
     decimal_comma()
     standing_outline()
     rotated_nodes()
+    gen_animated_styles.main()
     print("\n".join(SUMMARY))
 
 
