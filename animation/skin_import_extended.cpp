@@ -299,7 +299,12 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
 void ImportControllerNodeExtended(MODEL3D* model, bool topLevel, ELEMENT node)
 {
     ReadNodeTransform(node, topLevel, &model->nodeMatrix);
+    // The controller lies further down: the walk makes the model of the node that holds it.
     ELEMENT instanceController = ChildElement(node, "instance_controller");
+    if (!instanceController)
+    {
+        return;
+    }
     const std::string label = "controller " + Quoted(ElementAttribute(instanceController, "url"));
     ELEMENT skin = ChildElement(ResolveUrl(instanceController), "skin");
     ELEMENT geometry = SkinGeometry(skin);
