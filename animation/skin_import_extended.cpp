@@ -64,6 +64,20 @@ ELEMENT InputSource(ELEMENT parent, const char* semantic, int* offset = nullptr)
     return nullptr;
 }
 
+// The source of the skin whose first param has the name (JOINT, TRANSFORM, WEIGHT): documents that leave out the
+// `joints` or `vertex_weights` inputs still name their sources this way.
+ELEMENT SourceByParam(ELEMENT skin, std::string_view param)
+{
+    for (ELEMENT source = FirstChildElement(skin); source; source = NextSiblingElement(source))
+    {
+        if (ElementIs(source, "source") && ElementAttribute(DescendantElement(source, "param"), "name") == param)
+        {
+            return source;
+        }
+    }
+    return nullptr;
+}
+
 // The skin of a controller; a skin whose source is a morph controller draws that morph's base geometry.
 ELEMENT SkinGeometry(ELEMENT skin)
 {
@@ -141,6 +155,10 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
     const NODE_GRAPH& graph = load.graph;
     ELEMENT joints = ChildElement(skin, "joints");
     ELEMENT jointSource = InputSource(joints, "JOINT");
+    if (!jointSource)
+    {
+        jointSource = SourceByParam(skin, "JOINT");
+    }
     ELEMENT names = ChildElement(jointSource, "Name_array");
     const bool idref = !names;
     if (idref)
@@ -182,7 +200,12 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
     }
     load.skins.push_back(std::move(record));
 
-    NUMBER_STREAM inverseBind(ElementText(ChildElement(InputSource(joints, "INV_BIND_MATRIX"), "float_array")));
+    ELEMENT inverseBindSource = InputSource(joints, "INV_BIND_MATRIX");
+    if (!inverseBindSource)
+    {
+        inverseBindSource = SourceByParam(skin, "TRANSFORM");
+    }
+    NUMBER_STREAM inverseBind(ElementText(ChildElement(inverseBindSource, "float_array")));
     for (int j = 0; j < armature->jointCount; ++j)
     {
         MATRIX4 m;
@@ -240,7 +263,8 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
     int jointOffset = 0;
     int weightOffset = 1;
     InputSource(vertexWeights, "JOINT", &jointOffset);
-    const std::vector<float> weights = ReadFloats(InputSource(vertexWeights, "WEIGHT", &weightOffset));
+    ELEMENT weightSource = InputSource(vertexWeights, "WEIGHT", &weightOffset);
+    const std::vector<float> weights = ReadFloats(weightSource ? weightSource : SourceByParam(skin, "WEIGHT"));
     int stride = 0;
     for (ELEMENT input = FirstChildElement(vertexWeights); input; input = NextSiblingElement(input))
     {
@@ -249,7 +273,7 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
             stride = std::max(stride, ReadIntAttribute(input, "offset") + 1);
         }
     }
-    stride = std::max(stride, 1);
+    stride = std::max(stride, 2); // without inputs: joint and weight pairs
     NUMBER_STREAM vcount(ElementText(ChildElement(vertexWeights, "vcount")));
     NUMBER_STREAM v(ElementText(ChildElement(vertexWeights, "v")));
     const std::vector<int32_t>& positions = mesh->vertexPositions;
