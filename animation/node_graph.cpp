@@ -45,6 +45,7 @@ void AddNodes(NODE_GRAPH* graph, ELEMENT parentElement, int parent, int depth)
 void NODE_GRAPH::Build(ELEMENT visualScene)
 {
     nodes.clear();
+    indices.clear();
     g_IndexOf.clear();
     AddNodes(this, visualScene, -1, 0);
 }
@@ -55,52 +56,65 @@ int NODE_GRAPH::IndexOf(ELEMENT node) const
     return found == g_IndexOf.end() ? -1 : found->second;
 }
 
-int NODE_GRAPH::FindBelow(int root, const char* attribute, std::string_view value) const
+const NODE_GRAPH::VALUE_INDEX& NODE_GRAPH::IndexBelow(int root, const char* attribute) const
 {
-    if (root < 0 || value.empty())
+    const auto key = std::make_pair(root, std::string(attribute));
+    const auto cached = indices.find(key);
+    if (cached != indices.end())
     {
-        return -1;
+        return cached->second;
     }
-    std::vector<int> level = {root};
+    VALUE_INDEX& index = indices[key];
+    std::vector<int> level;
+    if (root >= 0)
+    {
+        level.push_back(root);
+    }
+    for (size_t i = 0; root < 0 && i < nodes.size(); ++i)
+    {
+        if (nodes[i].parent < 0)
+        {
+            level.push_back(int(i));
+        }
+    }
     while (!level.empty())
     {
         std::vector<int> next;
-        for (int index : level)
+        for (int at : level)
         {
-            const GRAPH_NODE& node = nodes[size_t(index)];
-            if (ElementAttribute(node.element, attribute) == value)
+            const GRAPH_NODE& node = nodes[size_t(at)];
+            const std::string_view value = ElementAttribute(node.element, attribute);
+            if (!value.empty())
             {
-                return index;
+                index.emplace(value, at);
             }
             next.insert(next.end(), node.children.begin(), node.children.end());
         }
         level.swap(next);
     }
-    return -1;
+    return index;
+}
+
+int NODE_GRAPH::FindBelow(int root, const char* attribute, std::string_view value) const
+{
+    if (root < 0 || size_t(root) >= nodes.size() || value.empty())
+    {
+        return -1;
+    }
+    const VALUE_INDEX& index = IndexBelow(root, attribute);
+    const auto found = index.find(value);
+    return found == index.end() ? -1 : found->second;
 }
 
 int NODE_GRAPH::FindAnywhere(const char* attribute, std::string_view value) const
 {
-    // Top-level nodes first, then breadth-first below each in turn.
-    for (size_t i = 0; i < nodes.size(); ++i)
+    if (value.empty())
     {
-        if (nodes[i].parent < 0 && ElementAttribute(nodes[i].element, attribute) == value)
-        {
-            return int(i);
-        }
+        return -1;
     }
-    for (size_t i = 0; i < nodes.size(); ++i)
-    {
-        if (nodes[i].parent < 0)
-        {
-            const int found = FindBelow(int(i), attribute, value);
-            if (found >= 0)
-            {
-                return found;
-            }
-        }
-    }
-    return -1;
+    const VALUE_INDEX& index = IndexBelow(-1, attribute);
+    const auto found = index.find(value);
+    return found == index.end() ? -1 : found->second;
 }
 
 void NODE_GRAPH::ComposeWorlds(const std::vector<DMATRIX4>& locals, std::vector<DMATRIX4>* worlds) const

@@ -6,7 +6,11 @@
 // fill their frames.
 #pragma once
 
+#include <map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "import/element.h"
@@ -34,10 +38,18 @@ public:
     int IndexOf(ELEMENT node) const;
     // The first node, breadth-first from root (itself included), whose attribute has the value; -1 when none.
     int FindBelow(int root, const char* attribute, std::string_view value) const;
-    // The first node of the whole scene (breadth-first) whose attribute has the value; -1 when none.
+    // The first node of the whole scene, breadth-first over all top-level nodes, whose attribute has the value; -1
+    // when none.
     int FindAnywhere(const char* attribute, std::string_view value) const;
     // world[i] := world[parent] * local[i] over the whole graph, locals given per node.
     void ComposeWorlds(const std::vector<DMATRIX4>& locals, std::vector<DMATRIX4>* worlds) const;
+
+private:
+    using VALUE_INDEX = std::unordered_map<std::string_view, int>;
+    // The nodes below a root (-1: the whole scene) by one attribute's value, the first breadth-first for each
+    // value, built on first use so that resolving every joint and channel stays linear in the scene's size.
+    const VALUE_INDEX& IndexBelow(int root, const char* attribute) const;
+    mutable std::map<std::pair<int, std::string>, VALUE_INDEX> indices;
 };
 
 // A skinned model of the load: the node holding its instance_controller and, per joint number, the node the joint
