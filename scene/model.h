@@ -112,7 +112,8 @@ public:
 
     // Appends child at the end of the child list.
     void AddChild(MODEL3D* child);
-    // Per tick: advance the animation clock, pose the armature, then update the children in order.
+    // Per tick: advance the animation clock, pose the armature (a model without one takes its node matrix from
+    // the animation's frame instead), then update the children in order.
     void Update();
 };
 

@@ -66,6 +66,30 @@ TEST(AnimationCurve, EvaluatesEachInterpolation)
     }
 }
 
+// Timed playback as the extended import sets it up: 61 frames sampled 60 times a second, the clock one tick before
+// 0 s. Each tick shows the next frame, the first tick frame 0, and the cycle of 61 frames starts again.
+TEST(AnimationClock, TimedPlaybackShowsOneFramePerTick)
+{
+    ANIMATION animation;
+    ASSERT_TRUE(AllocateFrames(&animation, 61, 1));
+    animation.framesPerSecond = 60.0f;
+    animation.seconds = -kAnimationTickSeconds;
+    const struct
+    {
+        int ticks;
+        int frame;
+    } cases[] = {{1, 0}, {2, 1}, {31, 30}, {61, 60}, {63, 1}, {200, (200 - 1) % 61}};
+    int ticked = 0;
+    for (const auto& c : cases)
+    {
+        for (; ticked < c.ticks; ++ticked)
+        {
+            AdvanceClock(&animation);
+        }
+        EXPECT_EQ(SelectFrame(&animation) - animation.frames, c.frame) << c.ticks << " ticks";
+    }
+}
+
 // A document of two skins. Skin "a": a quad of four vertices bound to the joints Up (sid), Named (found by its
 // name), Ghost (no node) and Side, with a bind-shape matrix moving it by +1 in z; vertex 0 wholly on Up, whose node
 // stands 2 above where the inverse bind matrix expects it; vertex 1 on six influences; vertex 2 on none; vertex 3

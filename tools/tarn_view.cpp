@@ -249,7 +249,7 @@ int main(int argc, char** argv)
          }},
         {{"--frames"},
          "N",
-         "frames run before the screenshot (default 120)",
+         "frames run before the screenshot (default 120): an animation is shown N / 60 s in",
          [&](const std::string& value) { return ReadInteger(value, 1, 1000000, &frames); }},
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
