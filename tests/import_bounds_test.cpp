@@ -102,8 +102,8 @@ struct BOUND_CASE
     long long meshes;
     long long vertices;
     long long triangles;
-    const char* reportWhat; // an entry whose what and reason contain these, reportCount times
-    const char* reportReason;
+    std::string reportWhat; // an entry whose what and reason contain these, reportCount times
+    std::string reportReason;
     long long reportCount;
 };
 
@@ -116,6 +116,7 @@ std::vector<BOUND_CASE> BoundCases()
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
+    const std::string vertexBudget = "budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices";
     return {
         // The geometry with the huge offset keeps its positions but neither primitive; the sound one is whole.
         {"offset overflow, default", offsets, false, 2, 2, 6, 1, "triangles of geometry \"offsets\"",
@@ -127,7 +128,7 @@ std::vector<BOUND_CASE> BoundCases()
         {"instance_node amplification, default", amplification, false, 0, 0, 0, 0, "node \"Holder\"",
          "instance_node, which is not followed", 1},
         {"instance_node amplification, extended", amplification, true, kMaxModelsPerLoad, 1, 3, 1, "node \"",
-         "budget of 131072 models is spent", 1},
+         "budget of " + std::to_string(kMaxModelsPerLoad) + " models is spent", 1},
         // Every polygon still gives its 510 triangles; those past the mesh's ear-clipping budget as fans.
         {"ear-clipping worst case, default", rings, false, 0, 0, 0, 0, "geometry \"rings\"",
          "polygons only: read by the extended import", 1},
@@ -141,9 +142,9 @@ std::vector<BOUND_CASE> BoundCases()
         {"deep chain with siblings, extended", chain, true, 1000, 1, 3, 1, "", "", 0},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
         {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", "budget of 2097152 vertices", 40 - fullMeshes},
+         fullMeshes * 65534, "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
         {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", "budget of 2097152 vertices", 40 - fullMeshes},
+         fullMeshes * 65534, "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
     };
 }
 
