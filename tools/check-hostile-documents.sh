@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Loads each hostile document at its worst (tools/gen_hostile_documents.cpp), a directory and a fifo with tarn-info
-# in both import modes under /usr/bin/time -v, and prints one line per load: exit status (0 loaded, 1 refused;
+# in both import modes (--engine-subset, the demo's, and the extended one) under /usr/bin/time -v, and prints one line per load: exit status (0 loaded, 1 refused;
 # anything else is a failure), wall-clock and CPU (user + system) seconds, peak resident memory in MB, and what
 # tarn-info said of it (its --summary counts every model's mesh, shared or not).
 # Fails when a load exits with another status, takes 10 s or more, or needs 1 GB or more.
@@ -25,9 +25,9 @@ mkfifo "$work/fifo.dae"
 status=0
 printf '%-34s %-9s %4s %8s %8s %6s  %s\n' document mode exit seconds cpu MB "tarn-info"
 for document in "$work"/*.dae; do
-    for mode in default extended; do
+    for mode in subset extended; do
         flags=(--summary)
-        [ "$mode" = extended ] && flags+=(--extended)
+        [ "$mode" = subset ] && flags+=(--engine-subset)
         set +e
         /usr/bin/time -v -o "$work/time.txt" "$build/tarn-info" "${flags[@]}" "$document" > "$work/out.txt" 2>&1
         code=$?
