@@ -164,6 +164,22 @@ inline std::string DeepChainWithSiblings(int depth, int siblings)
     return Document(TriangleGeometry("tri"), scene);
 }
 
+// A node "Holder" referring to the first of `length` library nodes, each referring to the next, the last holding
+// the triangle: whether the geometry can be reached is a search as long as the chain, far longer than the
+// document's nesting.
+inline std::string ReferenceChain(int length)
+{
+    std::string library = "<library_nodes>\n";
+    for (int i = 0; i < length; ++i)
+    {
+        const std::string inside = i + 1 < length ? "<instance_node url=\"#r" + std::to_string(i + 1) + "\"/>"
+                                                  : "<instance_geometry url=\"#tri\"/>";
+        library += "<node id=\"r" + std::to_string(i) + "\">" + inside + "</node>\n";
+    }
+    library += "</library_nodes>\n";
+    return Document(TriangleGeometry("tri"), "<node name=\"Holder\"><instance_node url=\"#r0\"/></node>\n", library);
+}
+
 // One geometry of `vertices` vertices (at most 65,536) in one triangle strip of triangles, instanced by `nodes`
 // nodes with a material binding each of their own: every binding needs a mesh of its own, so the load's vertex
 // budget decides how many are made.

@@ -115,6 +115,7 @@ std::vector<BOUND_CASE> BoundCases()
     const auto empty = [] { return hostile::ManyEmptyGeometries(50000); };
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
+    const auto references = [] { return hostile::ReferenceChain(100000); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
     const std::string vertexBudget = "budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices";
     return {
@@ -140,6 +141,11 @@ std::vector<BOUND_CASE> BoundCases()
          "first triangles element counts no triangles", 50000},
         {"deep chain with siblings, default", chain, false, 1000, 1, 3, 1, "", "", 0},
         {"deep chain with siblings, extended", chain, true, 1000, 1, 3, 1, "", "", 0},
+        // The walk follows 16 references deep, whatever the search for geometry beyond it saw.
+        {"reference chain, default", references, false, 0, 0, 0, 0, "node \"Holder\"",
+         "instance_node, which is not followed", 1},
+        {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep",
+         1},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
         {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad,
          fullMeshes * 65534, "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
