@@ -3,7 +3,8 @@
 # in both import modes (--engine-subset, the demo's, and the extended one) under /usr/bin/time -v, and prints one line per load: exit status (0 loaded, 1 refused;
 # anything else is a failure), wall-clock and CPU (user + system) seconds, peak resident memory in MB, and what
 # tarn-info said of it (its --summary counts every model's mesh, shared or not).
-# Fails when a load exits with another status, takes 10 s or more, or needs 1 GB or more.
+# Fails when a load exits with another status, takes 10 s of CPU or more (on a shared machine the wall clock also
+# counts other programs' turns), or needs 1 GB or more.
 # Usage: bash tools/check-hostile-documents.sh   (TARN_BUILD_DIR, default build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,7 +40,7 @@ for document in "$work"/*.dae; do
         mb=$((kb / 1024))
         printf '%-34s %-9s %4s %8s %8s %6s  %s\n' "$(basename "$document")" "$mode" "$code" "$seconds" "$cpu" "$mb" \
             "$(head -c 110 "$work/out.txt" | head -n 1)"
-        if [ "$code" -gt 1 ] || [ "$mb" -ge 1024 ] || awk -v s="$seconds" 'BEGIN {exit !(s >= 10)}'; then
+        if [ "$code" -gt 1 ] || [ "$mb" -ge 1024 ] || awk -v s="$cpu" 'BEGIN {exit !(s >= 10)}'; then
             status=1
         fi
     done
