@@ -110,7 +110,7 @@ void BM_ReferenceChain(benchmark::State& state)
 
 // Argument: 0 the default import, 1 the extended one. One iteration each: a single load of the worst case is
 // the figure asked for, and some take seconds.
-#define HOSTILE_BENCHMARK(name)                                                                                     \
+#define HOSTILE_BENCHMARK(name)                                                                                        \
     BENCHMARK(name)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime()
 HOSTILE_BENCHMARK(BM_OffsetOverflow);
 HOSTILE_BENCHMARK(BM_InstanceNodeAmplification);

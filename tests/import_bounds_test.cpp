@@ -144,13 +144,12 @@ std::vector<BOUND_CASE> BoundCases()
         // The walk follows 16 references deep, whatever the search for geometry beyond it saw.
         {"reference chain, default", references, false, 0, 0, 0, 0, "node \"Holder\"",
          "instance_node, which is not followed", 1},
-        {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep",
-         1},
+        {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep", 1},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
-        {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
-        {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
+        {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
+         "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
+        {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
+         "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
     };
 }
 
@@ -192,11 +191,11 @@ TEST(ImportBounds, InstancesOfOneGeometryAndBindingShareOneMeshAndEachDrawsWithI
                                   "<material id=\"blue\"><instance_effect url=\"#fx\"/></material>";
     const std::string effect = "<effect id=\"fx\"><profile_COMMON><technique sid=\"c\"><phong><diffuse><color>1 1 1 1"
                                "</color></diffuse></phong></technique></profile_COMMON></effect>";
-    const std::string path = WriteFixture(
-        "shared.dae", hostile::Document(hostile::TriangleGeometry("tri"),
-                                        hostile::GeometryNode("a", "tri", bind) + hostile::GeometryNode("b", "tri", bind) +
-                                            hostile::GeometryNode("c", "tri", other),
-                                        "", materials, effect));
+    const std::string path = WriteFixture("shared.dae", hostile::Document(hostile::TriangleGeometry("tri"),
+                                                                          hostile::GeometryNode("a", "tri", bind) +
+                                                                              hostile::GeometryNode("b", "tri", bind) +
+                                                                              hostile::GeometryNode("c", "tri", other),
+                                                                          "", materials, effect));
     for (bool extended : {false, true})
     {
         SCOPED_TRACE(extended ? "extended" : "default");
@@ -269,8 +268,7 @@ TEST(ImportBounds, PathsThatAreNotRegularFilesAreRefusedWithTheirReason)
             MODEL3D* root = scene.AddModel(&scene.models);
             EXPECT_FALSE(LoadModelFileFrom(root, c.path));
             EXPECT_EQ(g_ImportContext.lastFailure, kImportUnreadable);
-            EXPECT_NE(g_ImportContext.failureDetail.find(c.reason), std::string::npos)
-                << g_ImportContext.failureDetail;
+            EXPECT_NE(g_ImportContext.failureDetail.find(c.reason), std::string::npos) << g_ImportContext.failureDetail;
             EXPECT_EQ(root->childCount, 0);
             EXPECT_FALSE(LoadLightsFileFrom(&scene, c.path));
             EXPECT_EQ(scene.models.count, 1);
