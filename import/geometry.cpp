@@ -311,8 +311,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                     ReadEntry(sources[position.source],
                               corners.numbers[static_cast<size_t>(corner) * static_cast<size_t>(layout.tupleSize) +
                                               static_cast<size_t>(position.offset)],
-                              3,
-                              p.data());
+                              3, p.data());
                 }
                 return p;
             },

@@ -224,6 +224,7 @@ void WriteColladaSeeds()
         {"hostile_empty_geometries.dae", hostile::ManyEmptyGeometries(60)},
         {"hostile_deep_chain.dae", hostile::DeepChainWithSiblings(60, 4)},
         {"hostile_bindings.dae", hostile::ManyBindings(64, 12)},
+        {"hostile_reference_chain.dae", hostile::ReferenceChain(40)},
     };
     for (const auto& document : crafted)
     {
