@@ -11,7 +11,7 @@ shift || true
 build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_png fuzz_tga fuzz_bmp)
+    targets=(fuzz_png fuzz_tga fuzz_bmp fuzz_jpg)
     for source in tests/fuzz/fuzz_*.cpp; do
         targets+=("$(basename "$source" .cpp)")
     done
