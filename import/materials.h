@@ -42,7 +42,7 @@ void ReadShadingParameters(ELEMENT instance, const std::string& symbol, MATERIAL
 // The file an image's URI names, as a path: a "file:" scheme removed ("file:///abs" is absolute, "file://rel" and
 // "file:rel" relative), percent escapes decoded, backslashes taken as separators, a relative path put after
 // baseDirectory, then "." and ".." segments resolved in the text, so that a directory named on the way need
-// not exist. "C:/..." counts as absolute.
+// not exist. "C:/..." counts as absolute; a path that starts with a backslash counts as relative.
 std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory);
 
 // Shared by both readings.

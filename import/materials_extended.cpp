@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "import/import_context.h"
@@ -271,22 +272,53 @@ bool FileExists(const std::string& path)
     return file != nullptr;
 }
 
-std::string FileNameOf(const std::string& path)
+bool SameLetters(const std::string& a, const std::string& b)
 {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) {
+                                                  return std::tolower(static_cast<unsigned char>(x)) ==
+                                                         std::tolower(static_cast<unsigned char>(y));
+                                              });
+}
+
+// The file at path, or else a file of its directory whose name differs only in letter case (documents written on
+// systems that ignore case often do); empty when there is neither.
+std::string ExistingFile(const std::string& path)
+{
+    if (FileExists(path))
+    {
+        return path;
+    }
     const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, failed))
+    {
+        if (SameLetters(entry.path().filename().string(), name))
+        {
+            return (slash == std::string::npos ? std::string() : directory) + entry.path().filename().string();
+        }
+    }
+    return std::string();
 }
 
 // The diffuse image as a texture with pixels, or null (reported) when its file gives none. An image that is not
-// where its URI says but beside the document, as happens to absolute paths of the author's machine, is taken
-// from there.
+// where its URI says (in any letter case) but beside the document, as happens to absolute paths of the author's
+// machine, is taken from there.
 TEXTURE* RequestDiffuseTexture(std::string_view uri, std::string_view materialId)
 {
     std::string path = ResolveImageUri(uri, g_ImportContext.baseDirectory);
-    const std::string besideDocument = g_ImportContext.baseDirectory + FileNameOf(path);
-    if (!FileExists(path) && FileExists(besideDocument))
+    const size_t slash = path.find_last_of('/');
+    for (const std::string& candidate :
+         {path, g_ImportContext.baseDirectory + (slash == std::string::npos ? path : path.substr(slash + 1))})
     {
-        path = besideDocument;
+        const std::string found = ExistingFile(candidate);
+        if (!found.empty())
+        {
+            path = found;
+            break;
+        }
     }
     TEXTURE* texture = RequestTexture(path.c_str(), nullptr, kImageDecodeExtended);
     if (texture->image->pixels != nullptr)
@@ -356,6 +388,12 @@ std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory
     {
         // "file://" is followed by a path ("file:///abs" keeps its "/"), "file:" alone by the path itself.
         text.erase(0, text.compare(5, 2, "//") == 0 ? 7 : 5);
+    }
+    // A path that starts with a backslash but names no drive (as "\..\maps\x.jpg") was written relative to the
+    // document by an exporter on a system where it means "this drive"; it is taken as relative.
+    if (!text.empty() && text[0] == '\\')
+    {
+        text.erase(0, 1);
     }
     std::string path;
     for (size_t i = 0; i < text.size(); ++i)

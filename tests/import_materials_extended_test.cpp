@@ -41,6 +41,7 @@ TEST(ImportMaterialsExtended, ImageUrisResolveToPaths)
         {"file:///C:/Users/a%20b/wood.jpg", "dir/", "C:/Users/a b/wood.jpg"},
         {"C:\\maps\\..\\wood.jpg", "dir/", "C:/wood.jpg"},
         {"textures\\..\\maps\\wood.tga", "dir/", "dir/maps/wood.tga"},
+        {"\\..\\maps\\wood.jpg", "dir/sub/", "dir/maps/wood.jpg"},
         {"../shared/wood.png", "dir/sub/", "dir/shared/wood.png"},
         {"../../wood.png", "dir/", "../wood.png"},
         {"/abs/../../wood.png", "dir/", "/wood.png"},
@@ -254,6 +255,7 @@ TEST(ImportMaterialsExtended, TheDiffuseTextureIsFollowedByReference)
         <image id="diffuse"><init_from>ext_diffuse.tga</init_from></image>
         <image id="other"><init_from>ext_other.tga</init_from></image>
         <image id="beside"><init_from>file:///nowhere/at/all/ext_beside.tga</init_from></image>
+        <image id="cased"><init_from>EXT_Diffuse.TGA</init_from></image>
         </library_images>)";
     const std::string sampled = Sampled("ds", "diffuse") + Sampled("os", "other");
     const TEXTURE_CASE cases[] = {
@@ -285,6 +287,8 @@ TEST(ImportMaterialsExtended, TheDiffuseTextureIsFollowedByReference)
          "the two sets a vertex holds: the lowest set is used"},
         {"beside_document", Sampled("bs", "beside"), Lambert(TextureOf("diffuse", "bs")), "", "", "", "ext_beside.tga",
          0, ""},
+        {"other_letter_case", Sampled("cs", "cased"), Lambert(TextureOf("diffuse", "cs")), "", "", "",
+         "ext_diffuse.tga", 0, ""},
     };
     std::string effects, materials, triangles, bindings;
     for (const TEXTURE_CASE& c : cases)
