@@ -45,6 +45,13 @@ struct MATERIAL : DRAW_PROPERTIES
                                   // textures themselves live in the texture cache
     COLOR4 specular = {0.0f, 0.0f, 0.0f, 1.0f};
     COLOR4 emission = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Reflectances (0..1 per channel) that multiply the first texture (or white without one): diffuse under the
+    // lights, ambient under the scene's ambient light. White, as the engine's own import leaves them, draws the
+    // texture as it is.
+    COLOR4 diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    COLOR4 ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    float shininess = 32.0f; // exponent of the specular highlight (Blinn-Phong, half-vector term)
+    int texCoordSet0 = 0;    // texture coordinates the first texture samples: 0 the vertex's first set, 1 its second
     float textureOffset0[2] = {0.0f, 0.0f}; // texture-coordinate offset of unit 0
     float textureOffset1[2] = {0.0f, 0.0f}; // texture-coordinate offset of unit 1
     int depthOverride = kUseOwnMode;        // written by the render pass each time the part is queued

@@ -371,8 +371,9 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, TexturedDocument,
 // TGA files as exporters write them (tests/data/exporters/textured_tga.dae): a 24-bit file stored bottom row
 // first, a run-length encoded one stored top row first, and one that does not exist. The extended import shows
 // both images the right way up, the four quarters in the image's four colours, and draws the square whose image
-// is missing with the material's own colour (white under a white ambient) instead of black. The default import
-// reads none of them: all three squares sample an empty texture and stay black.
+// is missing with the material's own colour (white under an ambient light its ambient reflectance turns white)
+// instead of black. The default import reads none of them: all three squares sample an empty texture and stay
+// black.
 TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
 {
     const float squareCentres[] = {-2.2f, 0.0f, 2.2f};
@@ -383,7 +384,10 @@ TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
     {
         SCOPED_TRACE(extended ? "extended import" : "default import");
         SCENE drawn;
-        drawn.ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // the textures as they are
+        // The textures as they are: the extended import reads the effects' ambient reflectance of 0.2, which
+        // an ambient light of 5 makes white; the default import leaves it white.
+        const float ambient = extended ? 5.0f : 1.0f;
+        drawn.ambient = {ambient, ambient, ambient, 0.0f};
         g_Scene = &drawn;
         g_ImportOptions.extended = extended;
         MODEL3D* loaded = drawn.AddModel(&drawn.models);

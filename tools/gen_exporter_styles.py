@@ -31,6 +31,16 @@ Every document is authored here from shapes computed in code; what each one exer
 - textured_tga.dae: three squares side by side, textured with the same four cells as TGA files the way exporters
   write them: textured_tga_24bit.tga (uncompressed 24-bit, bottom row first), textured_tga_rle.tga (run-length
   encoded 24-bit, top row first, packets running across rows) and a file that does not exist.
+- material_colours.dae: six squares of colour-only materials: lambert (diffuse alone), phong (its own ambient, a
+  white highlight), blinn (shininess written as a glossiness of 0.25), constant (emission), and two see-through
+  lambert/phong ones, A_ONE (transparent alpha 0.5) and RGB_ZERO (grey transparent, transparency 0.6: opacity 0.7).
+- diffuse_and_bump.dae with diffuse_and_bump_normals.tga: a square whose effect declares a bump map's surface (a
+  flat, half see-through normal-map colour) before the diffuse one (the four-cell checker); the bump map is bound
+  in the technique's extra.
+- texcoord_set1.dae: two squares with texture coordinate sets 0 (every corner in the checker's red cell) and 1 (the
+  whole checker), whose instances bind the one material's texcoord to set 1 and to set 0 by bind_vertex_input.
+- jpeg_texture.dae with "textured photo.jpg": the checker as a baseline JPEG, named by two squares as
+  "textured%20photo.jpg" and as "file://maps\..\textured%20photo.jpg".
 
 The skinned, animated documents (blender_walk.dae, max_walk.dae, maya_walk.dae) and the transform documents
 (transform_lookat.dae, transform_skew.dae, transform_matrix_translate.dae) are written by
@@ -48,7 +58,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_common import bind_material, document, float_source, geometry, numbers, textured_effect  # noqa: E402
-from gen_common import write_png_rgb  # noqa: E402
+from gen_common import write_jpeg_rgb, write_png_rgb, write_tga_rgba  # noqa: E402
 import gen_animated_styles  # noqa: E402
 
 OUT_DIR = os.path.join("tests", "data", "exporters")
@@ -946,6 +956,199 @@ def textured_tga():
     summarise("textured_tga.dae", placed)
 
 
+# ---------------------------------------------------------------------------------------------------------------------
+# Materials as exporters write them
+
+
+def square_geometry(geom_id, centre, uv_sets, symbol):
+    """A 2 x 2 square facing +z about centre, one triangles element with VERTEX, NORMAL and one TEXCOORD input per
+    (set number, four corner coordinates) of uv_sets, each under its own offset. Returns the geometry text, the
+    positions and the triangles."""
+    x, y = centre
+    positions = [(x - 1, y - 1, 0), (x + 1, y - 1, 0), (x + 1, y + 1, 0), (x - 1, y + 1, 0)]
+    check_winding(positions, [0, 1, 2], (0, 0, 1))
+    triangles = [(0, 1, 2), (0, 2, 3)]
+    inputs = [("VERTEX", geom_id + "-vertices", 0, None), ("NORMAL", geom_id + "-normals", 1, None)]
+    sources = [(geom_id + "-positions", flat(positions), ["X", "Y", "Z"]),
+               (geom_id + "-normals", [0, 0, 1], ["X", "Y", "Z"])]
+    for k, (set_number, uvs) in enumerate(uv_sets):
+        inputs.append(("TEXCOORD", "%s-map-%d" % (geom_id, set_number), 2 + k, set_number))
+        sources.append(("%s-map-%d" % (geom_id, set_number), flat(uvs), ["S", "T"]))
+    corners = [[tuple([i, 0] + [i] * len(uv_sets)) for i in t] for t in triangles]
+    geom = mesh_geometry(geom_id, sources, [("POSITION", geom_id + "-positions")],
+                         [primitive("triangles", symbol, inputs, corners)])
+    return geom, positions, triangles
+
+
+def instance_node(name, geom_id, bindings, indent="      "):
+    """A node instancing geom_id; bindings: (symbol, material id, [(semantic, input set)]) with their
+    bind_vertex_input elements."""
+    text = '%s<node id="%s" name="%s" type="NODE">\n%s  <instance_geometry url="#%s">\n' % (
+        indent, name, name, indent, geom_id)
+    text += "%s    <bind_material><technique_common>\n" % indent
+    for symbol, material_id, inputs in bindings:
+        text += '%s      <instance_material symbol="%s" target="#%s">' % (indent, symbol, material_id)
+        text += "".join('<bind_vertex_input semantic="%s" input_semantic="TEXCOORD" input_set="%d"/>' % i
+                        for i in inputs)
+        text += "</instance_material>\n"
+    return text + "%s    </technique_common></bind_material>\n%s  </instance_geometry>\n%s</node>\n" % (
+        indent, indent, indent)
+
+
+def shading_effect(effect_id, model, parameters, params="", extra=""):
+    """A profile_COMMON effect: newparams, then the technique with one shading model holding parameters (element
+    texts in order) and, after it, extra (an <extra> of the technique)."""
+    return ('    <effect id="%s">\n'
+            '      <profile_COMMON>\n%s'
+            '        <technique sid="common">\n'
+            '          <%s>\n%s'
+            '          </%s>\n%s'
+            '        </technique>\n'
+            '      </profile_COMMON>\n'
+            '    </effect>\n') % (effect_id, params, model,
+                                  "".join("            %s\n" % p for p in parameters), model, extra)
+
+
+def colour(name, rgba):
+    return "<%s><color>%s</color></%s>" % (name, numbers(rgba), name)
+
+
+def sampled_image(effect_id, image_id):
+    """The surface and sampler2D newparams of image_id; returns (their text, the sampler's sid)."""
+    surface, sampler = effect_id + "-surface", effect_id + "-sampler"
+    return ('        <newparam sid="%s"><surface type="2D"><init_from>%s</init_from></surface></newparam>\n'
+            '        <newparam sid="%s"><sampler2D><source>%s</source></sampler2D></newparam>\n'
+            % (surface, image_id, sampler, surface)), sampler
+
+
+def material_library(names):
+    return "  <library_materials>\n%s  </library_materials>\n" % "".join(
+        '    <material id="%s-material" name="%s"><instance_effect url="#%s-effect"/></material>\n' % (n, n, n)
+        for n in names)
+
+
+def image_library(images):
+    return "  <library_images>\n%s  </library_images>\n" % "".join(
+        '    <image id="%s"><init_from>%s</init_from></image>\n' % i for i in images)
+
+
+# The squares of material_colours.dae: name, centre, shading model and its parameters.
+MATERIAL_SQUARES = [
+    ("lambert_blue", (-2.4, 1.2), "lambert", [colour("diffuse", (0.1, 0.2, 0.9, 1))]),
+    ("phong_red", (0.0, 1.2), "phong", [colour("ambient", (0.45, 0.05, 0.05, 1)),
+                                        colour("diffuse", (0.9, 0.1, 0.1, 1)),
+                                        colour("specular", (1, 1, 1, 1)),
+                                        "<shininess><float>20</float></shininess>"]),
+    ("blinn_green", (2.4, 1.2), "blinn", [colour("emission", (0, 0, 0, 1)), colour("diffuse", (0.1, 0.8, 0.2, 1)),
+                                          colour("specular", (0.5, 0.5, 0.5, 1)),
+                                          "<shininess><float>0.25</float></shininess>"]),
+    ("constant_yellow", (-2.4, -1.2), "constant", [colour("emission", (0.9, 0.8, 0.1, 1))]),
+    ("see_through_a_one", (0.0, -1.2), "lambert", [colour("diffuse", (0.9, 0.9, 0.9, 1)),
+                                                   '<transparent opaque="A_ONE"><color>0 0 0 0.5</color>'
+                                                   '</transparent>',
+                                                   "<transparency><float>1</float></transparency>"]),
+    ("see_through_rgb_zero", (2.4, -1.2), "phong", [colour("diffuse", (0.9, 0.9, 0.9, 1)),
+                                                    '<transparent opaque="RGB_ZERO"><color>0.5 0.5 0.5 1</color>'
+                                                    '</transparent>',
+                                                    "<transparency><float>0.6</float></transparency>"]),
+]
+
+
+def material_colours():
+    effects, geoms, nodes, placed = "", [], [], []
+    for name, centre, model, parameters in MATERIAL_SQUARES:
+        effects += shading_effect(name + "-effect", model, parameters)
+        geom, positions, triangles = square_geometry(name + "-mesh", centre, [], name)
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [(name, name + "-material", [])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = ["  <library_effects>\n" + effects + "  </library_effects>\n",
+                 material_library([m[0] for m in MATERIAL_SQUARES]), geometries(*geoms),
+                 visual_scenes(visual_scene("Scene", nodes))]
+    write("material_colours.dae", document("Y_UP", libraries, "Scene", "Squares of constant, lambert, phong and "
+                                           "blinn materials with colours only, two of them see-through"))
+    summarise("material_colours.dae", placed)
+
+
+def normal_map_rows():
+    """The bump image: the flat normal-map colour, half see-through, so that drawing it as the diffuse texture, or
+    letting it make the material see-through, shows."""
+    return [[(128, 128, 255, 128)] * 16 for _ in range(16)]
+
+
+def diffuse_and_bump():
+    write_tga_rgba(os.path.join(OUT_DIR, "diffuse_and_bump_normals.tga"), normal_map_rows())
+    # The bump map's surface is declared first, and its sampler after the diffuse one.
+    bump_params, bump_sampler = sampled_image("bump", "normals-image")
+    diffuse_params, diffuse_sampler = sampled_image("diffuse", "checker-image")
+    extra = ('          <extra><technique profile="FCOLLADA"><bump><texture texture="%s" texcoord="CHANNEL1"/>'
+             '</bump></technique></extra>\n' % bump_sampler)
+    effect = shading_effect("bumpy-effect", "phong",
+                            ['<diffuse><texture texture="%s" texcoord="CHANNEL1"/></diffuse>' % diffuse_sampler,
+                             colour("specular", (0, 0, 0, 1))],
+                            bump_params + diffuse_params, extra)
+    geom, positions, triangles = square_geometry("Square-mesh", (0, 0), [(0, QUAD_UVS)], "bumpy")
+    libraries = [image_library([("normals-image", "diffuse_and_bump_normals.tga"),
+                                ("checker-image", "textured_plane_checker.png")]),
+                 "  <library_effects>\n" + effect + "  </library_effects>\n", material_library(["bumpy"]),
+                 geometries(geom),
+                 visual_scenes(visual_scene("Scene", [instance_node("Square", "Square-mesh",
+                                                                    [("bumpy", "bumpy-material",
+                                                                      [("CHANNEL1", 0)])])]))]
+    write("diffuse_and_bump.dae", document("Y_UP", libraries, "Scene", "A square with a diffuse map and a bump map "
+                                           "whose surface comes first"))
+    summarise("diffuse_and_bump.dae", [(IDENTITY, positions, triangles)])
+
+
+def texcoord_set1():
+    # Set 0 puts every corner in the image's top left (red) cell; set 1 spans the whole image.
+    red_cell = [(0.25, 0.75)] * 4
+    uv_sets = [(0, red_cell), (1, QUAD_UVS)]
+    params, sampler = sampled_image("checker", "checker-image")
+    effect = shading_effect("checker-effect", "lambert",
+                            ['<diffuse><texture texture="%s" texcoord="UVSET0"/></diffuse>' % sampler], params)
+    geoms, nodes, placed = [], [], []
+    # The same effect on two squares; the instances bind its texcoord to set 1 and to set 0.
+    for name, x, input_set in (("SetOne", -1.2, 1), ("SetZero", 1.2, 0)):
+        geom, positions, triangles = square_geometry(name + "-mesh", (x, 0), uv_sets, "checker")
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [("checker", "checker-material", [("UVSET0", input_set)])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = [image_library([("checker-image", "textured_plane_checker.png")]),
+                 "  <library_effects>\n" + effect + "  </library_effects>\n", material_library(["checker"]),
+                 geometries(*geoms), visual_scenes(visual_scene("Scene", nodes))]
+    write("texcoord_set1.dae", document("Y_UP", libraries, "Scene", "Two squares with two texture coordinate sets "
+                                        "whose instances bind the texture to set 1 and to set 0"))
+    summarise("texcoord_set1.dae", placed)
+
+
+JPEG_FILE = "textured photo.jpg"
+
+
+def jpeg_texture():
+    write_jpeg_rgb(os.path.join(OUT_DIR, JPEG_FILE), checker_rows())
+    # The same file named as a percent-encoded relative URI, and as a file URI through a directory that does not
+    # exist, with backslashes.
+    uris = [("Encoded", "textured%20photo.jpg"), ("Roundabout", "file://maps\\..\\textured%20photo.jpg")]
+    images, effects, names, geoms, nodes, placed = [], "", [], [], [], []
+    for (name, uri), x in zip(uris, (-1.2, 1.2)):
+        symbol = name.lower()
+        images.append((symbol + "-image", uri))
+        params, sampler = sampled_image(symbol, symbol + "-image")
+        effects += shading_effect(symbol + "-effect", "lambert",
+                                  ['<diffuse><texture texture="%s" texcoord="UVSET0"/></diffuse>' % sampler], params)
+        names.append(symbol)
+        geom, positions, triangles = square_geometry(name + "-mesh", (x, 0), [(0, QUAD_UVS)], symbol)
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [(symbol, symbol + "-material", [])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = [image_library(images), "  <library_effects>\n" + effects + "  </library_effects>\n",
+                 material_library(names), geometries(*geoms), visual_scenes(visual_scene("Scene", nodes))]
+    write("jpeg_texture.dae", document("Y_UP", libraries, "Scene", "Two squares textured with a JPEG file whose name "
+                                       "has a space, written as URIs"))
+    summarise("jpeg_texture.dae", placed)
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     cube_multi_offset()
@@ -964,6 +1167,10 @@ def main():
     decimal_comma()
     standing_outline()
     rotated_nodes()
+    material_colours()
+    diffuse_and_bump()
+    texcoord_set1()
+    jpeg_texture()
     gen_animated_styles.main()
     print("\n".join(SUMMARY))
 

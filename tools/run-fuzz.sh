@@ -19,7 +19,7 @@ build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 unit_timeout="${TARN_FUZZ_TIMEOUT:-10}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_png fuzz_tga fuzz_bmp)
+    targets=(fuzz_png fuzz_tga fuzz_bmp fuzz_jpg)
     for source in tests/fuzz/fuzz_*.cpp; do
         targets+=("$(basename "$source" .cpp)")
     done

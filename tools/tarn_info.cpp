@@ -131,6 +131,19 @@ void PrintMaterial(const MATERIAL* material, const std::string& indent)
     printf("%s  material: hasAlpha %s, blend mode %d, alpha %g, emission (%g, %g, %g)\n", indent.c_str(),
            material->hasAlpha ? "yes" : "no", material->blendMode, material->alpha, material->emission.r,
            material->emission.g, material->emission.b);
+    // The shading the extended import reads; the engine's own import leaves it at the defaults, not printed.
+    const MATERIAL defaults;
+    const auto same = [](const COLOR4& a, const COLOR4& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    if (!same(material->diffuse, defaults.diffuse) || !same(material->ambient, defaults.ambient) ||
+        !same(material->specular, defaults.specular) || material->shininess != defaults.shininess ||
+        material->texCoordSet0 != defaults.texCoordSet0)
+    {
+        printf("%s    shading: diffuse (%g, %g, %g), ambient (%g, %g, %g), specular (%g, %g, %g), shininess %g, "
+               "texture coordinates %d\n",
+               indent.c_str(), material->diffuse.r, material->diffuse.g, material->diffuse.b, material->ambient.r,
+               material->ambient.g, material->ambient.b, material->specular.r, material->specular.g,
+               material->specular.b, material->shininess, material->texCoordSet0);
+    }
     for (int t = 0; t < material->textureCount; ++t)
     {
         const TEXTURE* texture = material->textures[t];

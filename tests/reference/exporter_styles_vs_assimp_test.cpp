@@ -243,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, ExporterStyle,
                                            DOCUMENT{"two_uv_sets.dae", 0}, DOCUMENT{"skinned_polylist.dae", 0},
                                            DOCUMENT{"lights.dae", 0}, DOCUMENT{"textured_plane.dae", 0},
                                            DOCUMENT{"textured_tga.dae", 0}, DOCUMENT{"decimal_comma.dae", 0},
-                                           DOCUMENT{"standing_outline.dae", 0}, DOCUMENT{"rotated_nodes.dae", 0}),
+                                           DOCUMENT{"standing_outline.dae", 0}, DOCUMENT{"rotated_nodes.dae", 0},
+                                           DOCUMENT{"material_colours.dae", 0}, DOCUMENT{"diffuse_and_bump.dae", 0},
+                                           DOCUMENT{"texcoord_set1.dae", 0}, DOCUMENT{"jpeg_texture.dae", 0}),
                          [](const ::testing::TestParamInfo<DOCUMENT>& info)
                          {
                              const std::string name = info.param.file;
