@@ -7,11 +7,13 @@
 
 #include "animation/animation_import.h"
 #include "animation/skin_import.h"
+#include "import/cameras.h"
 #include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
 #include "import/lights.h"
+#include "import/morph.h"
 #include "import/transforms.h"
 #include "math/matrix_stack.h"
 #include "scene/model.h"
@@ -89,6 +91,18 @@ std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string("./") : path.substr(0, separator + 1);
+}
+
+// The text without the white space around it: pretty-printers write an element's value on a line of its own.
+std::string_view Trimmed(std::string_view text)
+{
+    constexpr std::string_view kWhiteSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+    {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 std::string Quoted(std::string_view text)
@@ -259,7 +273,10 @@ void ReportNodeNotImported(ELEMENT node)
     }
     else if (FindBelow(node, "instance_camera"))
     {
-        ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
+        if (!ImportsCameras())
+        {
+            ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
+        }
     }
     else if (!g_ImportOptions.extended && DescendantElement(node, "instance_node"))
     {
@@ -371,7 +388,7 @@ bool OpenDocument(const std::string& path)
         return false;
     }
     // COLLADA's own default: a document that does not say which axis is up is Y-up.
-    const std::string_view axis = upAxis ? ElementText(upAxis) : std::string_view("Y_UP");
+    const std::string_view axis = upAxis ? Trimmed(ElementText(upAxis)) : std::string_view("Y_UP");
     if (!g_ImportOptions.extended)
     {
         context.upAxisX = false;
@@ -471,6 +488,7 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     UploadMeshes(mapRoot);
     clock.UploadDone();
     ImportLights(g_ImportContext.visualScene, scene);
+    ImportCameras(g_ImportContext.visualScene, scene);
     return true;
 }
 
@@ -516,6 +534,10 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
     if (geometry && IsImportableGeometry(geometry))
     {
         ImportGeometryNode(model, topLevel, node);
+    }
+    else if (ImportsMorph(node))
+    {
+        ImportMorphNode(model, topLevel, node);
     }
     else if (FindBelow(node, "instance_controller"))
     {

@@ -3,6 +3,7 @@
 // the engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and
 // animations, then what the import left out and why. --extended loads it with the extended import; without it,
 // the last line says how much the extended import would add (the document is loaded a second time to find out).
+// The extended import's cameras are listed after the lights.
 // --digest adds a checksum of every array the import filled (vertices, bind pose, indices, joints, animation
 // frames), so that two builds can be compared byte for byte; --time adds where the load's time went and the
 // process's peak memory. --summary prints only one line for scripts instead: models, meshes, vertices,
@@ -251,6 +252,43 @@ void PrintLights(const SCENE* scene)
     }
 }
 
+// The document's cameras, numbered from 1 as tarn-view --camera counts them: name, projection, eye and the
+// direction it looks in; with --digest a checksum of the view and projection matrices. Nothing for a load that
+// made none (the default import never does, so its output stays as it was).
+void PrintCameras(const SCENE* scene)
+{
+    if (scene->cameras.count == 0)
+    {
+        return;
+    }
+    printf("cameras: %d\n", scene->cameras.count);
+    int number = 1;
+    for (const CAMERA3D* camera = scene->cameras.first; camera; camera = NextInList(camera), ++number)
+    {
+        printf("  camera %d \"%s\": ", number, OrNone(camera->name));
+        if (camera->orthographic)
+        {
+            printf("orthographic, half height %g", camera->halfHeight);
+        }
+        else
+        {
+            printf("perspective, vertical field of view %g degrees", camera->fieldOfView);
+        }
+        const MATRIX4& m = camera->matrix;
+        const double length = std::sqrt(double(m[8]) * m[8] + double(m[9]) * m[9] + double(m[10]) * m[10]);
+        const double scale = length > 0.0 ? -1.0 / length : 0.0;
+        printf(", aspect %g, near %g, far %g, eye (%g, %g, %g), looking (%g, %g, %g)\n", camera->aspect,
+               camera->nearPlane, camera->farPlane, Shown(m[12]), Shown(m[13]), Shown(m[14]),
+               Shown(float(scale * m[8])), Shown(float(scale * m[9])), Shown(float(scale * m[10])));
+        if (g_PrintDigests)
+        {
+            printf("  digest: view %016llx, projection %016llx\n",
+                   (unsigned long long)Digest(camera->viewStack->top, sizeof(MATRIX4)),
+                   (unsigned long long)Digest(camera->projectionStack->top, sizeof(MATRIX4)));
+        }
+    }
+}
+
 // What the import left out, identical entries folded into one with their number.
 void PrintSkipped(const IMPORT_REPORT& report)
 {
@@ -436,6 +474,7 @@ int main(int argc, char** argv)
     printf("model tree:\n");
     PrintModel(root, 1);
     PrintLights(scene);
+    PrintCameras(scene);
     PrintSkipped(report);
     if (printTiming)
     {

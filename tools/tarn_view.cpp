@@ -1,12 +1,16 @@
-// tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's
-// window, loaded through the engine's import (the extended one with --extended; without it, one line says how
-// much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
+// tarn-view FILE.dae [--extended] [--camera [N]] [--size WxH] [--screenshot OUT.png] [--frames N]: shows one
+// COLLADA document in the engine's window, loaded through the engine's import (the extended one with --extended;
+// without it, one line says how much the extended import would add), seen by a camera that orbits the bounds of
+// its vertices, or with --camera through the document's own N-th camera (the first by default; the extended
+// import makes the cameras). --size sets the window's size in pixels (default 1200x768), and with it the aspect
+// of the view: a document camera keeps its vertical field of view. The document's
 // own lights light it; a document without lights gets one white light that travels with the camera. A document
 // whose surfaces mostly face one way (a flat outline, a disc) is first seen from that side, not edge-on or from
 // behind where back faces are culled. The
 // scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it.
 // With --screenshot, N frames (default 120) run and the last one is written as a PNG, then the program ends.
-// A refused document exits with status 1 and the reason; usage errors and no GL context exit with status 2.
+// A refused document, or one without the camera asked for, exits with status 1 and the reason; usage errors and
+// no GL context exit with status 2.
 #include <SDL.h>
 
 #include <algorithm>
@@ -136,9 +140,10 @@ class VIEWER : public MAINCLASS
 {
 public:
     SCENE* scene = nullptr;
-    CAMERA3D* camera = nullptr;
+    CAMERA3D* camera = nullptr; // the viewer's own, orbiting camera
     LIGHT* headLight = nullptr; // the default light, or null when the document has lights
     ORBIT orbit;
+    bool orbiting = true; // false while the view is the document's own camera
 
     int Init() override { return 0; }
     // Runs where the demo's frame step would: moves the camera (and its light), then ticks the scene.
@@ -148,12 +153,15 @@ public:
         {
             return 1;
         }
-        orbit.yaw += kOrbitStep;
-        PlaceCamera(camera, orbit);
+        if (orbiting)
+        {
+            orbit.yaw += kOrbitStep;
+            PlaceCamera(camera, orbit);
+        }
         if (headLight)
         {
             // A little above the eye, so the surfaces facing the camera are lit.
-            headLight->matrix = camera->matrix;
+            headLight->matrix = scene->activeCamera->matrix;
             headLight->matrix[13] += 0.5f * orbit.distance;
             headLight->position = {headLight->matrix[12], headLight->matrix[13], headLight->matrix[14]};
         }
@@ -220,9 +228,59 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
                            double(viewer->orbit.distance) + 1.5 * double(radius));
 }
 
+// The count-th (from 1) of the scene's cameras that came from the document, or null when it has fewer.
+CAMERA3D* DocumentCamera(const VIEWER& viewer, int count)
+{
+    for (CAMERA3D* camera = viewer.scene->cameras.first; camera; camera = NextInList(camera))
+    {
+        if (camera != viewer.camera && --count == 0)
+        {
+            return camera;
+        }
+    }
+    return nullptr;
+}
+
+// Looks through one of the document's cameras instead of orbiting: it becomes the scene's active camera, with
+// the window as its viewport and its projection fitted to the window's aspect (the vertical field of view, or
+// height, kept).
+void LookThrough(VIEWER* viewer, CAMERA3D* documentCamera)
+{
+    documentCamera->viewportX = 0;
+    documentCamera->viewportY = 0;
+    documentCamera->viewportWidth = g_Window->width;
+    documentCamera->viewportHeight = g_Window->height;
+    documentCamera->SetAspect(double(g_Window->width) / double(g_Window->height));
+    viewer->scene->activeCamera = documentCamera;
+    viewer->orbiting = false;
+}
+
+// Reads a window size written WxH (pixels, each 1 to 16384); false when the text is not one.
+bool ParseWindowSize(const char* text, int* width, int* height)
+{
+    constexpr int kMaxSide = 16384;
+    char unread = 0;
+    return sscanf(text, "%dx%d%c", width, height, &unread) == 2 && *width >= 1 && *height >= 1 && *width <= kMaxSide &&
+           *height <= kMaxSide;
+}
+
+// Gives the (still hidden) window the size asked for, before anything takes its size from it.
+void ResizeWindow(int width, int height)
+{
+    SDL_SetWindowSize(g_Window->window, width, height);
+    g_Window->width = width;
+    g_Window->height = height;
+}
+
+bool IsWholeNumber(const char* text)
+{
+    return *text && strspn(text, "0123456789") == strlen(text);
+}
+
 int Usage()
 {
-    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]\n");
+    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--camera [N]] [--size WxH] [--screenshot OUT.png] "
+                    "[--frames N]\n");
     return 2;
 }
 
@@ -233,11 +291,29 @@ int main(int argc, char** argv)
     std::string path;
     std::string screenshot;
     int frames = 120;
+    int cameraNumber = 0; // from 1; 0: orbit
+    int width = 0;        // 0: the window's own size
+    int height = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
         {
             screenshot = argv[++i];
+        }
+        else if (strcmp(argv[i], "--camera") == 0)
+        {
+            cameraNumber = (i + 1 < argc && IsWholeNumber(argv[i + 1])) ? atoi(argv[++i]) : 1;
+            if (cameraNumber < 1)
+            {
+                return Usage();
+            }
+        }
+        else if (strcmp(argv[i], "--size") == 0)
+        {
+            if (i + 1 >= argc || !ParseWindowSize(argv[++i], &width, &height))
+            {
+                return Usage();
+            }
         }
         else if (strcmp(argv[i], "--extended") == 0)
         {
@@ -269,6 +345,10 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
+    }
+    if (width > 0)
+    {
+        ResizeWindow(width, height);
     }
     VIEWER viewer;
     g_App = &viewer;
@@ -302,6 +382,20 @@ int main(int argc, char** argv)
     // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
     viewer.scene->Tick();
     FitCamera(&viewer, root);
+    if (cameraNumber > 0)
+    {
+        CAMERA3D* own = DocumentCamera(viewer, cameraNumber);
+        if (!own)
+        {
+            const int count = viewer.scene->cameras.count - 1;
+            fprintf(stderr, "tarn-view: %s: no camera %d: the document has %d%s\n", path.c_str(), cameraNumber, count,
+                    g_ImportOptions.extended ? "" : " (--extended imports cameras)");
+            ShutdownPlatform();
+            CloseDisplay();
+            return 1;
+        }
+        LookThrough(&viewer, own);
+    }
 
     SDL_ShowWindow(g_Window->window);
     bool running = true;
