@@ -81,8 +81,8 @@ struct MESH
     LIST<SUBMESH> parts;           // owned, document order
     VERTEXBUFFER vertices;         // the vertices drawn (deformed ones for a skinned mesh)
     VERTEXBUFFER bindPoseVertices; // skinned meshes only: untouched imported vertices, input of skinning
-    // Skinned de-indexed meshes only: the entry of the position source each vertex was made from, which is where
-    // its joint weights are listed. Empty when vertex i is position i.
+    // De-indexed meshes only: the entry of the position source each vertex was made from, which is where its
+    // joint weights and morph target positions are listed. Empty when vertex i is position i.
     std::vector<int32_t> vertexPositions;
     // Models holding the mesh: the import gives every instance of one geometry and material binding the same mesh.
     // The last of them to go frees it.

@@ -138,7 +138,7 @@ std::vector<BOUND_CASE> BoundCases()
         {"many empty geometries, default", empty, false, 0, 0, 0, 0, "geometry \"empty",
          "first triangles element counts no triangles", 50000},
         {"many empty geometries, extended", empty, true, 0, 0, 0, 0, "geometry \"empty",
-         "first triangles element counts no triangles", 50000},
+         "none of its triangles, polylist, polygons, trifans or tristrips counts anything", 50000},
         {"deep chain with siblings, default", chain, false, 1000, 1, 3, 1, "", "", 0},
         {"deep chain with siblings, extended", chain, true, 1000, 1, 3, 1, "", "", 0},
         // The walk follows 16 references deep, whatever the search for geometry beyond it saw.

@@ -22,7 +22,7 @@ cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom tarn_t
 # Intended differences: a file name (glob on the document's base name) and why the DOM reads it otherwise. The
 # test documents are named for the case they hold.
 allowed=(
-    "unknown*.dae|an up_axis text that is none of the three (W_UP, y_up, ' Y_UP'): the DOM turns it into X_UP and refuses the document; the engine keeps the previous axis"
+    "unknown*.dae|an up_axis text that is none of the three, even without the white space around it (W_UP, y_up, ' y_up '): the DOM turns it into X_UP and refuses the document; the engine keeps the previous axis"
     "bad-index-*.dae|a p number with a fraction, a sign or letters (4.5, +3, 3x, a word): the DOM stores it as the integer in front (a word as 0), so the list goes on; the engine ends the list there"
     "bad-float-*.dae|a malformed number in a list of floats (1.5x, 0x10, 2..5, a word): the DOM stores something in its place and the list goes on; the engine ends the list there"
     "decimal_comma.dae|numbers written with a decimal comma (0,5): the DOM reads the digits before the comma and goes on, the engine's default import ends the list there (its extended import reads them as decimals)"

@@ -41,6 +41,14 @@ Every document is authored here from shapes computed in code; what each one exer
   whole checker), whose instances bind the one material's texcoord to set 1 and to set 0 by bind_vertex_input.
 - jpeg_texture.dae with "textured photo.jpg": the checker as a baseline JPEG, named by two squares as
   "textured%20photo.jpg" and as "file://maps\..\textured%20photo.jpg".
+- empty_material_group.dae: two coloured panels in one mesh whose first triangles element is an empty material
+  group (count 0, no p), as exporters write for a material no face uses.
+- morph_base.dae: a node instancing a morph controller (NORMALIZED) over a multi-offset base square, with two
+  targets: the right edge pulled out at weight 0.5 and the top edge raised at weight 0; the base's triangles list
+  its positions out of order, so its vertices are not its positions one for one.
+- camera_view.dae: four coloured quads forming a square in a Z-up document, seen by a perspective camera
+  (xfov 90, aspect 1) in a nested node four units in front of it, and by an orthographic camera (xmag 8) in a
+  top-level node ten units away; black lights, so the quads show their emission colours alone.
 
 The skinned, animated documents (blender_walk.dae, max_walk.dae, maya_walk.dae) and the transform documents
 (transform_lookat.dae, transform_skew.dae, transform_matrix_translate.dae) are written by
@@ -1149,6 +1157,135 @@ def jpeg_texture():
     summarise("jpeg_texture.dae", placed)
 
 
+def empty_material_group():
+    """Two panels side by side in one mesh: an empty first group, then one group per panel."""
+    positions = [(-2, -1, 0), (0, -1, 0), (0, 1, 0), (-2, 1, 0), (0, -1, 0), (2, -1, 0), (2, 1, 0), (0, 1, 0)]
+    check_winding(positions, [0, 1, 2], (0, 0, 1))
+    inputs = [("VERTEX", "Panels-mesh-vertices", 0, None), ("NORMAL", "Panels-mesh-normals", 1, None)]
+    empty = '%s<triangles material="unused" count="0">\n%s%s</triangles>\n' % (INDENT, inputs_text(inputs), INDENT)
+    panels = [primitive("triangles", name, inputs, [[(first, 0), (first + 1, 0), (first + 2, 0)],
+                                                    [(first, 0), (first + 2, 0), (first + 3, 0)]])
+              for name, first in (("left", 0), ("right", 4))]
+    geom = mesh_geometry("Panels-mesh", [("Panels-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                         ("Panels-mesh-normals", [0, 0, 1], ["X", "Y", "Z"])],
+                         [("POSITION", "Panels-mesh-positions")], [empty] + panels)
+    effects, materials = materials_and_effects([("unused", (0.9, 0.1, 0.9, 1)), ("left", (0.9, 0.5, 0.1, 1)),
+                                                ("right", (0.1, 0.6, 0.9, 1))])
+    scene = visual_scene("Scene", [geometry_node("Panels", "Panels-mesh", ["unused", "left", "right"])])
+    write("empty_material_group.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                               "Scene", "Two panels in one mesh whose first material group is "
+                                               "empty"))
+    summarise("empty_material_group.dae", [(IDENTITY, positions, [(0, 1, 2), (0, 2, 3), (4, 5, 6), (4, 6, 7)])])
+
+
+def morph_base():
+    """A morph controller over a square of four positions: targets move its right edge out to x = 3 (weight 0.5)
+    and its top edge up to y = 3 (weight 0). The base lists its corners starting at the last position."""
+    base = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+    stretched = [(-1, -1, 0), (3, -1, 0), (3, 1, 0), (-1, 1, 0)]
+    raised = [(-1, -1, 0), (1, -1, 0), (1, 3, 0), (-1, 3, 0)]
+    triangles = [(3, 0, 1), (3, 1, 2)]
+    for triangle in triangles:
+        check_winding(base, list(triangle), (0, 0, 1))
+
+    def square(geom_id, positions):
+        inputs = [("VERTEX", geom_id + "-vertices", 0, None), ("NORMAL", geom_id + "-normals", 1, None)]
+        prim = primitive("triangles", "flag", inputs, [[(i, 0) for i in t] for t in triangles])
+        return mesh_geometry(geom_id, [(geom_id + "-positions", flat(positions), ["X", "Y", "Z"]),
+                                       (geom_id + "-normals", [0, 0, 1], ["X", "Y", "Z"])],
+                             [("POSITION", geom_id + "-positions")], [prim])
+
+    controller = ('  <library_controllers>\n'
+                  '    <controller id="Flag-morph" name="Flag-morph">\n'
+                  '      <morph source="#Flag-base" method="NORMALIZED">\n'
+                  '        <source id="Flag-morph-targets">\n'
+                  '          <IDREF_array id="Flag-morph-targets-array" count="2">Flag-stretched Flag-raised'
+                  '</IDREF_array>\n'
+                  '          <technique_common><accessor source="#Flag-morph-targets-array" count="2" stride="1">'
+                  '<param name="MORPH_TARGET" type="IDREF"/></accessor></technique_common>\n'
+                  '        </source>\n'
+                  '        <source id="Flag-morph-weights">\n'
+                  '          <float_array id="Flag-morph-weights-array" count="2">0.5 0</float_array>\n'
+                  '          <technique_common><accessor source="#Flag-morph-weights-array" count="2" stride="1">'
+                  '<param name="MORPH_WEIGHT" type="float"/></accessor></technique_common>\n'
+                  '        </source>\n'
+                  '        <targets>\n'
+                  '          <input semantic="MORPH_TARGET" source="#Flag-morph-targets"/>\n'
+                  '          <input semantic="MORPH_WEIGHT" source="#Flag-morph-weights"/>\n'
+                  '        </targets>\n'
+                  '      </morph>\n'
+                  '    </controller>\n'
+                  '  </library_controllers>\n')
+    node = ('      <node id="Flag" name="Flag" type="NODE">\n'
+            '        <instance_controller url="#Flag-morph">\n%s        </instance_controller>\n'
+            '      </node>\n') % bind_material([("flag", "flag-material")], "          ")
+    effects, materials = materials_and_effects([("flag", (0.1, 0.7, 0.6, 1))])
+    write("morph_base.dae", document("Y_UP", [effects, materials,
+                                              geometries(square("Flag-base", base), square("Flag-stretched", stretched),
+                                                         square("Flag-raised", raised)),
+                                              controller, visual_scenes(visual_scene("Scene", [node]))], "Scene",
+                                     "A morph controller whose base square is drawn with its targets at their "
+                                     "weights"))
+    blended = [tuple(b + 0.5 * (t - b) for b, t in zip(p, q)) for p, q in zip(base, stretched)]
+    summarise("morph_base.dae", [(IDENTITY, blended, triangles)])
+
+
+def camera_view():
+    """Four quads forming the square x -2..2, z -1..3 in the plane y = 0 (document, Z up), facing -y, each in its own
+    colour, below a group node moved by x = 2; a perspective camera in the group four units in front of the square,
+    an orthographic one at the top level ten units in front, both looking along +y with +z up."""
+    quarters = [("topleft", -2, 1, (0.9, 0.1, 0.1, 1)), ("topright", 0, 1, (0.1, 0.8, 0.1, 1)),
+                ("bottomleft", -2, -1, (0.1, 0.2, 0.9, 1)), ("bottomright", 0, -1, (0.9, 0.9, 0.1, 1))]
+    positions, prims, tris = [], [], []
+    inputs = [("VERTEX", "Board-mesh-vertices", 0, None), ("NORMAL", "Board-mesh-normals", 1, None)]
+    for name, x, z, _ in quarters:
+        first = len(positions)
+        positions += [(x, 0, z), (x + 2, 0, z), (x + 2, 0, z + 2), (x, 0, z + 2)]
+        check_winding(positions, [first, first + 1, first + 2], (0, -1, 0))
+        quad = [(first, first + 1, first + 2), (first, first + 2, first + 3)]
+        tris += quad
+        prims.append(primitive("triangles", name, inputs, [[(i, 0) for i in t] for t in quad]))
+    geom = mesh_geometry("Board-mesh", [("Board-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                        ("Board-mesh-normals", [0, -1, 0], ["X", "Y", "Z"])],
+                         [("POSITION", "Board-mesh-positions")], prims)
+    effects, materials = materials_and_effects([(name, colour) for name, _, _, colour in quarters])
+    library_cameras = ('  <library_cameras>\n'
+                       '    <camera id="Eye-camera" name="Eye">\n'
+                       '      <optics><technique_common><perspective><xfov sid="xfov">90</xfov>'
+                       '<aspect_ratio>1</aspect_ratio><znear sid="znear">0.1</znear><zfar sid="zfar">100</zfar>'
+                       '</perspective></technique_common></optics>\n'
+                       '    </camera>\n'
+                       '    <camera id="Overview-camera" name="Overview">\n'
+                       '      <optics><technique_common><orthographic><xmag sid="xmag">8</xmag>'
+                       '<aspect_ratio>1</aspect_ratio><znear sid="znear">0.1</znear><zfar sid="zfar">100</zfar>'
+                       '</orthographic></technique_common></optics>\n'
+                       '    </camera>\n'
+                       '  </library_cameras>\n')
+    library_lights = ('  <library_lights>\n'
+                      '    <light id="Dark-light" name="Dark"><technique_common><ambient><color>0 0 0</color>'
+                      '</ambient></technique_common></light>\n'
+                      '    <light id="Off-light" name="Off"><technique_common><point><color>0 0 0</color></point>'
+                      '</technique_common></light>\n'
+                      '  </library_lights>\n')
+    # Turned 90 degrees about x, a camera's view axis -z looks along +y and its up axis +y points along +z.
+    camera_node = lambda name, t, indent: (  # noqa: E731
+        '%s<node id="%s" name="%s" type="NODE">\n%s%s%s  <instance_camera url="#%s-camera"/>\n%s</node>\n'
+        % (indent, name, name, translate(*t, indent=indent + "  "), rotate((1, 0, 0), 90, indent + "  "), indent,
+           name, indent))
+    stage = ('      <node id="Stage" name="Stage" type="NODE">\n%s%s%s      </node>\n'
+             % (translate(2, 0, 0), geometry_node("Board", "Board-mesh", [q[0] for q in quarters], "", "        "),
+                camera_node("Eye", (0, -4, 1), "        ")))
+    nodes = [stage, camera_node("Overview", (2, -10, 1), "      "),
+             '      <node id="Dark" name="Dark"><instance_light url="#Dark-light"/></node>\n',
+             '      <node id="Off" name="Off">\n%s        <instance_light url="#Off-light"/>\n      </node>\n'
+             % translate(0, -20, 0)]
+    write("camera_view.dae", document("Z_UP", [effects, materials, library_cameras, library_lights,
+                                               geometries(geom), visual_scenes(visual_scene("Scene", nodes))],
+                                      "Scene", "Four coloured quads seen by a perspective and an orthographic "
+                                      "camera"))
+    summarise("camera_view.dae", [(mat_mul(Z_UP_TURN, mat_translate(2, 0, 0)), positions, tris)])
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     cube_multi_offset()
@@ -1171,6 +1308,9 @@ def main():
     diffuse_and_bump()
     texcoord_set1()
     jpeg_texture()
+    empty_material_group()
+    morph_base()
+    camera_view()
     gen_animated_styles.main()
     print("\n".join(SUMMARY))
 

@@ -1,10 +1,11 @@
 // tarn-info [OPTIONS] FILE.dae: loads one COLLADA document through the engine's import, from the file named on
 // the command line, and prints what the engine built from it: the model tree with node matrices, meshes,
-// materials, lights, armatures and animations, then what the import left out and why. It reads with the extended
-// import, which takes what real exporters write; --engine-subset reads exactly what the demo's default import
-// reads, and the last line then says how much the extended import would add (the document is loaded a second
-// time to find out). --digest adds a checksum of every array the import filled (vertices, bind pose, indices,
-// joints, animation frames), so that two builds can be compared byte for byte; --time adds where the load's
+// materials, lights, cameras (which only the extended import makes), armatures and animations, then what the
+// import left out and why. It reads with the extended import, which takes what real exporters write;
+// --engine-subset reads exactly what the demo's default import reads, and the last line then says how much the
+// extended import would add (the document is loaded a second time to find out). --digest adds a checksum of every
+// array the import filled (vertices, bind pose, indices, joints, animation frames, camera matrices), so that two
+// builds can be compared byte for byte; --time adds where the load's
 // time went and the process's peak memory. --summary prints only one line for scripts instead of the tree:
 // models, meshes, vertices, triangles, the world-space box of the vertices the triangles use, and the world-space
 // area of the triangles (with --digest, one checksum over every array; --time still follows). --pose SECONDS puts
@@ -279,6 +280,43 @@ void PrintLights(const SCENE* scene)
     }
 }
 
+// The document's cameras, numbered from 1 as tarn-view --camera counts them: name, projection, eye and the
+// direction it looks in; with --digest a checksum of the view and projection matrices. Nothing for a load that
+// made none (the default import never does, so its output stays as it was).
+void PrintCameras(const SCENE* scene)
+{
+    if (scene->cameras.count == 0)
+    {
+        return;
+    }
+    printf("cameras: %d\n", scene->cameras.count);
+    int number = 1;
+    for (const CAMERA3D* camera = scene->cameras.first; camera; camera = NextInList(camera), ++number)
+    {
+        printf("  camera %d \"%s\": ", number, OrNone(camera->name));
+        if (camera->orthographic)
+        {
+            printf("orthographic, half height %g", camera->halfHeight);
+        }
+        else
+        {
+            printf("perspective, vertical field of view %g degrees", camera->fieldOfView);
+        }
+        const MATRIX4& m = camera->matrix;
+        const double length = std::sqrt(double(m[8]) * m[8] + double(m[9]) * m[9] + double(m[10]) * m[10]);
+        const double scale = length > 0.0 ? -1.0 / length : 0.0;
+        printf(", aspect %g, near %g, far %g, eye (%g, %g, %g), looking (%g, %g, %g)\n", camera->aspect,
+               camera->nearPlane, camera->farPlane, Shown(m[12]), Shown(m[13]), Shown(m[14]),
+               Shown(float(scale * m[8])), Shown(float(scale * m[9])), Shown(float(scale * m[10])));
+        if (g_PrintDigests)
+        {
+            printf("  digest: view %016llx, projection %016llx\n",
+                   (unsigned long long)Digest(camera->viewStack->top, sizeof(MATRIX4)),
+                   (unsigned long long)Digest(camera->projectionStack->top, sizeof(MATRIX4)));
+        }
+    }
+}
+
 // What the import left out, identical entries folded into one with their number.
 void PrintSkipped(const IMPORT_REPORT& report)
 {
@@ -438,6 +476,7 @@ void PrintDocument(const SCENE* scene, const MODEL3D* root, const std::string& p
     printf("model tree:\n");
     PrintModel(root, 1);
     PrintLights(scene);
+    PrintCameras(scene);
     PrintSkipped(report);
 }
 

@@ -1,6 +1,9 @@
 // tarn-view [OPTIONS] FILE.dae: shows one COLLADA document in the engine's window, loaded through the engine's
 // extended import (with --engine-subset, exactly what the demo's default import reads, and one line says how
-// much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
+// much the extended import would add), seen by a camera that orbits the bounds of its vertices, or with --camera
+// through the document's own N-th camera (the first by default; the extended import makes the cameras). --size
+// sets the window's size in pixels (default 1200x768), and with it the aspect of the view: a document camera
+// keeps its vertical field of view. The document's
 // own lights light it; a document without lights gets one white light that travels with the camera. A document
 // whose surfaces mostly face one way (a flat outline, a disc) is first seen from that side, not edge-on or from
 // behind where back faces are culled. The scene's Tick plays its animation. The engine's main loop runs it:
@@ -8,7 +11,8 @@
 // the last one is written as a PNG, then the program ends. --help lists the options (tools/command_line.h reads
 // them). The engine's shaders are looked for beside the executable, where they are installed, then in the
 // source tree it was built from, so it runs from any directory. A refused document exits with status 1 and the
-// reason; usage errors, no GL context and shaders that are missing or do not build exit with status 2.
+// reason, and so does one without the camera asked for; usage errors, no GL context and shaders that are missing
+// or do not build exit with status 2.
 #include <SDL.h>
 
 #include <algorithm>
@@ -139,9 +143,10 @@ class VIEWER : public MAINCLASS
 {
 public:
     SCENE* scene = nullptr;
-    CAMERA3D* camera = nullptr;
+    CAMERA3D* camera = nullptr; // the viewer's own, orbiting camera
     LIGHT* headLight = nullptr; // the default light, or null when the document has lights
     ORBIT orbit;
+    bool orbiting = true; // false while the view is the document's own camera
 
     int Init() override { return 0; }
     // Runs where the demo's frame step would: moves the camera (and its light), then ticks the scene.
@@ -151,12 +156,15 @@ public:
         {
             return 1;
         }
-        orbit.yaw += kOrbitStep;
-        PlaceCamera(camera, orbit);
+        if (orbiting)
+        {
+            orbit.yaw += kOrbitStep;
+            PlaceCamera(camera, orbit);
+        }
         if (headLight)
         {
             // A little above the eye, so the surfaces facing the camera are lit.
-            headLight->matrix = camera->matrix;
+            headLight->matrix = scene->activeCamera->matrix;
             headLight->matrix[13] += 0.5f * orbit.distance;
             headLight->position = {headLight->matrix[12], headLight->matrix[13], headLight->matrix[14]};
         }
@@ -223,12 +231,58 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
                            double(viewer->orbit.distance) + 1.5 * double(radius));
 }
 
+// The count-th (from 1) of the scene's cameras that came from the document, or null when it has fewer.
+CAMERA3D* DocumentCamera(const VIEWER& viewer, int count)
+{
+    for (CAMERA3D* camera = viewer.scene->cameras.first; camera; camera = NextInList(camera))
+    {
+        if (camera != viewer.camera && --count == 0)
+        {
+            return camera;
+        }
+    }
+    return nullptr;
+}
+
+// Looks through one of the document's cameras instead of orbiting: it becomes the scene's active camera, with
+// the window as its viewport and its projection fitted to the window's aspect (the vertical field of view, or
+// height, kept).
+void LookThrough(VIEWER* viewer, CAMERA3D* documentCamera)
+{
+    documentCamera->viewportX = 0;
+    documentCamera->viewportY = 0;
+    documentCamera->viewportWidth = g_Window->width;
+    documentCamera->viewportHeight = g_Window->height;
+    documentCamera->SetAspect(double(g_Window->width) / double(g_Window->height));
+    viewer->scene->activeCamera = documentCamera;
+    viewer->orbiting = false;
+}
+
+// Reads a window size written WxH (or W,H), pixels, each 1 to 16384; false when the text is not one.
+bool ParseWindowSize(const std::string& text, int* width, int* height)
+{
+    const size_t separator = text.find_first_of("x,");
+    return separator != std::string::npos && ReadInteger(text.substr(0, separator), 1, 16384, width) &&
+           ReadInteger(text.substr(separator + 1), 1, 16384, height);
+}
+
+// Gives the (still hidden) window the size asked for, before anything takes its size from it.
+void ResizeWindow(int width, int height)
+{
+    SDL_SetWindowSize(g_Window->window, width, height);
+    g_Window->width = width;
+    g_Window->height = height;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string screenshot;
     int frames = 120;
+    int cameraNumber = 0; // from 1; 0: orbit
+    int width = 0;        // 0: the window's own size
+    int height = 0;
     TOOL_COMMAND command = {
         "tarn-view", "FILE.dae",
         "Shows a COLLADA document in the engine's window, seen by a camera that orbits it; Escape ends it.\n"
@@ -237,7 +291,7 @@ int main(int argc, char** argv)
         "no OpenGL or the engine's shaders not built.",
         ImportModeOptions()};
     // f3d's names are more names of the same entries: a window size takes "--resolution" (f3d writes W,H), a
-    // document camera "--camera-index", a pose time "--animation-time".
+    // document camera "--camera-index" (counted from 0 there), a pose time "--animation-time".
     const std::vector<TOOL_OPTION> own = {
         {{"--screenshot", "--output"},
          "OUT.png",
@@ -251,6 +305,27 @@ int main(int argc, char** argv)
          "N",
          "frames run before the screenshot (default 120): an animation is shown N / 60 s in",
          [&](const std::string& value) { return ReadInteger(value, 1, 1000000, &frames); }},
+        {{"--camera"},
+         "[N]",
+         "look through the document's N-th camera (from 1; without N the first) instead of orbiting",
+         [&](const std::string& value)
+         {
+             cameraNumber = 1;
+             return value.empty() || ReadInteger(value, 1, 1000000, &cameraNumber);
+         }},
+        {{"--camera-index"},
+         "I",
+         "the same, counted from 0",
+         [&](const std::string& value)
+         {
+             const bool read = ReadInteger(value, 0, 999999, &cameraNumber);
+             ++cameraNumber;
+             return read;
+         }},
+        {{"--size", "--resolution"},
+         "WxH",
+         "window size in pixels (also W,H; default 1200x768), and with it the view's aspect",
+         [&](const std::string& value) { return ParseWindowSize(value, &width, &height); }},
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
     g_ImportOptions.extended = true;
@@ -274,6 +349,10 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
+    }
+    if (width > 0)
+    {
+        ResizeWindow(width, height);
     }
     VIEWER viewer;
     g_App = &viewer;
@@ -315,6 +394,20 @@ int main(int argc, char** argv)
     // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
     viewer.scene->Tick();
     FitCamera(&viewer, root);
+    if (cameraNumber > 0)
+    {
+        CAMERA3D* own = DocumentCamera(viewer, cameraNumber);
+        if (!own)
+        {
+            const int count = viewer.scene->cameras.count - 1;
+            fprintf(stderr, "tarn-view: %s: no camera %d: the document has %d%s\n", path.c_str(), cameraNumber, count,
+                    g_ImportOptions.extended ? "" : " (--engine-subset imports no cameras)");
+            ShutdownPlatform();
+            CloseDisplay();
+            return 1;
+        }
+        LookThrough(&viewer, own);
+    }
 
     SDL_ShowWindow(g_Window->window);
     bool running = true;

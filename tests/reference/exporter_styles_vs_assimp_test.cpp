@@ -2,7 +2,8 @@
 // engine's extended import and by Assimp (an independent importer, with its own triangulation). Per document
 // both must build the same number of triangles over the same world-space box (the engine turns Z-up and X-up
 // documents to Y-up, and so does Assimp) and the same world-space surface area, which a wrong triangulation of
-// a concave outline changes; both must place the same kinds of lights. Built only where Assimp is installed.
+// a concave outline changes; both must place the same kinds of lights and make as many cameras. Built only where
+// Assimp is installed.
 #include <gtest/gtest.h>
 
 #include <assimp/cimport.h>
@@ -35,6 +36,7 @@ struct FIGURES
     double high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
     double area = 0.0;           // sum of the triangles' areas
     std::vector<int> lightTypes; // 1 point, 2 spot, 3 directional, sorted; ambient light is not a light here
+    int cameras = 0;
 
     void AddTriangle(const double (&corner)[3][3])
     {
@@ -63,7 +65,7 @@ std::ostream& operator<<(std::ostream& out, const FIGURES& figures)
     {
         out << ' ' << type;
     }
-    return out;
+    return out << ", cameras " << figures.cameras;
 }
 
 void GatherAssimpNode(const aiScene* scene, const aiNode* node, const aiMatrix4x4& parent, FIGURES* figures)
@@ -124,6 +126,7 @@ FIGURES AssimpFigures(const std::string& path)
         }
     }
     std::sort(figures.lightTypes.begin(), figures.lightTypes.end());
+    figures.cameras = int(scene->mNumCameras);
     aiReleaseImport(scene);
     return figures;
 }
@@ -192,6 +195,7 @@ FIGURES EngineFigures(const std::string& path)
         visitor.figures.lightTypes.push_back(light->type);
     }
     std::sort(visitor.figures.lightTypes.begin(), visitor.figures.lightTypes.end());
+    visitor.figures.cameras = scene.cameras.count;
     return visitor.figures;
 }
 
@@ -229,8 +233,11 @@ TEST_P(ExporterStyle, ExtendedImportBuildsWhatAssimpBuilds)
     const double area = GetParam().area > 0.0 ? GetParam().area : reference.area;
     EXPECT_NEAR(engine.area, area, 1e-4 * area + 1e-3);
     EXPECT_EQ(engine.lightTypes, reference.lightTypes);
+    EXPECT_EQ(engine.cameras, reference.cameras);
 }
 
+// morph_base.dae is not compared: Assimp 5.2 keeps the '#' of a morph's source as the geometry's id, finds no
+// geometry and builds nothing from the morph controller.
 // Assimp 5.2 turns a trifans element into as many triangles as the fans hold, over the same corners, but pivots
 // them about each fan's second vertex instead of its first: the count and box agree, the area does not. The
 // area of trifans.dae is that of its disc and cone as the generator writes them (tools/gen_exporter_styles.py
@@ -245,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, ExporterStyle,
                                            DOCUMENT{"textured_tga.dae", 0}, DOCUMENT{"decimal_comma.dae", 0},
                                            DOCUMENT{"standing_outline.dae", 0}, DOCUMENT{"rotated_nodes.dae", 0},
                                            DOCUMENT{"material_colours.dae", 0}, DOCUMENT{"diffuse_and_bump.dae", 0},
-                                           DOCUMENT{"texcoord_set1.dae", 0}, DOCUMENT{"jpeg_texture.dae", 0}),
+                                           DOCUMENT{"texcoord_set1.dae", 0}, DOCUMENT{"jpeg_texture.dae", 0},
+                                           DOCUMENT{"empty_material_group.dae", 0}, DOCUMENT{"camera_view.dae", 0}),
                          [](const ::testing::TestParamInfo<DOCUMENT>& info)
                          {
                              const std::string name = info.param.file;
