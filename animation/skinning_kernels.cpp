@@ -139,8 +139,8 @@ __attribute__((target("avx2,fma"))) inline void FourInfluences(const VERTEX& s, 
     const __m128 weights = _mm_loadu_ps(s.jointWeights);
     const __m128 stored = _mm_loadu_ps(s.jointIndices);
     const __m128i truncated = _mm_cvttps_epi32(stored);
-    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(stored, _mm_set1_ps(-2.0f)),
-                                      _mm_cmplt_ps(stored, _mm_set1_ps(2147483520.0f)));
+    const __m128 inRange =
+        _mm_and_ps(_mm_cmpgt_ps(stored, _mm_set1_ps(-2.0f)), _mm_cmplt_ps(stored, _mm_set1_ps(2147483520.0f)));
     __m128i taken = _mm_and_si128(_mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(weights, _mm_setzero_ps()), inRange)),
                                   _mm_cmpgt_epi32(jointCount, truncated));
     // Entry 0 for a lane not taken, which every table has.
@@ -158,10 +158,9 @@ __attribute__((target("avx2,fma"))) inline void FourInfluences(const VERTEX& s, 
     }
     const __m256i offsets =
         _mm256_mul_epu32(_mm256_cvtepu32_epi64(slots), _mm256_set1_epi64x(int64_t(sizeof(SKIN_MATRIX))));
-    const __m256i pointers = _mm256_blendv_epi8(_mm256_set1_epi64x(reinterpret_cast<int64_t>(zero)),
-                                                _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(table)),
-                                                                 offsets),
-                                                _mm256_cvtepi32_epi64(taken));
+    const __m256i pointers = _mm256_blendv_epi8(
+        _mm256_set1_epi64x(reinterpret_cast<int64_t>(zero)),
+        _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(table)), offsets), _mm256_cvtepi32_epi64(taken));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->matrix), pointers);
     out->weights = _mm_and_ps(weights, _mm_castsi128_ps(taken));
     if (_mm_movemask_ps(_mm_castsi128_ps(taken)) == 0)
@@ -188,7 +187,8 @@ template <int k> __attribute__((target("avx2,fma"))) inline __m256 Lane(__m128 w
 __attribute__((target("avx2,fma"))) inline COLUMNS Weighted(const SKIN_MATRIX& m, __m256 w)
 {
     return {_mm256_mul_ps(w, _mm256_loadu_ps(m.position)), _mm256_mul_ps(w, _mm256_loadu_ps(m.position + 8)),
-            _mm256_mul_ps(w, _mm256_loadu_ps(m.normal)), _mm_mul_ps(_mm256_castps256_ps128(w), _mm_load_ps(m.normal + 8))};
+            _mm256_mul_ps(w, _mm256_loadu_ps(m.normal)),
+            _mm_mul_ps(_mm256_castps256_ps128(w), _mm_load_ps(m.normal + 8))};
 }
 
 __attribute__((target("avx2,fma"))) inline void AddWeighted(const SKIN_MATRIX& m, __m256 w, COLUMNS* sum)
@@ -208,8 +208,8 @@ __attribute__((target("avx2,fma"))) inline void StoreUnitNormal(__m128 b, const 
     const __m128 squares = _mm_mul_ps(b, b);
     const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
     const __m128 squared = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(squared, _mm_set1_ps(FLT_MIN)),
-                                      _mm_cmple_ps(squared, _mm_set1_ps(FLT_MAX)));
+    const __m128 inRange =
+        _mm_and_ps(_mm_cmpge_ps(squared, _mm_set1_ps(FLT_MIN)), _mm_cmple_ps(squared, _mm_set1_ps(FLT_MAX)));
     if (_mm_movemask_ps(inRange) != 0xF)
     {
         alignas(16) float blended[4];
@@ -223,16 +223,16 @@ __attribute__((target("avx2,fma"))) inline void StoreUnitNormal(__m128 b, const 
     }
     const __m128 estimate = _mm_rsqrt_ps(squared);
     const __m128 halfSquared = _mm_mul_ps(_mm_set1_ps(0.5f), squared);
-    const __m128 refined = _mm_mul_ps(
-        estimate, _mm_fnmadd_ps(_mm_mul_ps(halfSquared, estimate), estimate, _mm_set1_ps(1.5f)));
+    const __m128 refined =
+        _mm_mul_ps(estimate, _mm_fnmadd_ps(_mm_mul_ps(halfSquared, estimate), estimate, _mm_set1_ps(1.5f)));
     const __m128 unit = _mm_mul_ps(b, refined);
     _mm_storel_pi(reinterpret_cast<__m64*>(normal), unit);
     _mm_store_ss(normal + 2, _mm_movehl_ps(unit, unit));
 }
 
 // Two vertices' blended normals (b, 4 floats each) scaled to unit length as StoreUnitNormal does.
-__attribute__((target("avx2,fma"))) inline void StoreUnitNormalPair(const float* b, const VERTEX& s0,
-                                                                    const VERTEX& s1, VERTEX* d0, VERTEX* d1)
+__attribute__((target("avx2,fma"))) inline void StoreUnitNormalPair(const float* b, const VERTEX& s0, const VERTEX& s1,
+                                                                    VERTEX* d0, VERTEX* d1)
 {
     const __m256 both = _mm256_load_ps(b);
     const __m256 squares = _mm256_mul_ps(both, both);
@@ -248,8 +248,8 @@ __attribute__((target("avx2,fma"))) inline void StoreUnitNormalPair(const float*
     }
     const __m256 estimate = _mm256_rsqrt_ps(squared);
     const __m256 halfSquared = _mm256_mul_ps(_mm256_set1_ps(0.5f), squared);
-    const __m256 refined = _mm256_mul_ps(
-        estimate, _mm256_fnmadd_ps(_mm256_mul_ps(halfSquared, estimate), estimate, _mm256_set1_ps(1.5f)));
+    const __m256 refined =
+        _mm256_mul_ps(estimate, _mm256_fnmadd_ps(_mm256_mul_ps(halfSquared, estimate), estimate, _mm256_set1_ps(1.5f)));
     const __m256 unit = _mm256_mul_ps(both, refined);
     const __m128 first = _mm256_castps256_ps128(unit);
     const __m128 second = _mm256_extractf128_ps(unit, 1);

@@ -16,8 +16,8 @@ enum SKINNING_PATH
 
 // Blends count vertices of source into the position and normal of destination. table has jointCount + 1
 // entries: entry 0 the bind shape alone (joint -1), entry j + 1 joint j.
-using SKINNING_KERNEL = void (*)(const SKIN_MATRIX* table, int jointCount, const VERTEX* source,
-                                 VERTEX* destination, int count);
+using SKINNING_KERNEL = void (*)(const SKIN_MATRIX* table, int jointCount, const VERTEX* source, VERTEX* destination,
+                                 int count);
 
 // True when this build and this processor can run the path.
 bool SkinningPathAvailable(SKINNING_PATH path);

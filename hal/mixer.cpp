@@ -144,8 +144,7 @@ inline __m128 AdvanceLanes(__m128 position, __m128 step, __m128 loopEnd, __m128 
 
 // Four frames' positions of four voices from *position, which moves on four steps; the voices' rows of positions
 // lie rowFloats apart from out.
-inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 loopStart, float* out,
-                          int rowFloats)
+inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 loopStart, float* out, int rowFloats)
 {
     __m128 r0 = *position;
     __m128 r1 = AdvanceLanes(r0, step, loopEnd, loopStart);
@@ -291,8 +290,8 @@ __attribute__((target("avx2"))) inline __m256 Widen16(__m256i pairs)
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
 }
 
-__attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape, const float* positions,
-                                                         int frames, float* contributions)
+__attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape, const float* positions, int frames,
+                                                        float* contributions)
 {
     const __m256 minusOne = _mm256_set1_ps(-1.0f);
     const __m256i fastLimit = _mm256_set1_epi32(shape.fastLimit);

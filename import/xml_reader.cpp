@@ -131,9 +131,10 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
 void KeepFreedMemoryForTheNextLoad()
 {
 #if defined(__GLIBC__)
-    static const bool kept = [] {
-        constexpr int kLargestKeptBlock = 64 << 20;  // bytes; larger blocks still map pages of their own
-        constexpr int kHeldAtTheTop = 256 << 20;     // bytes of free heap kept before any is returned
+    static const bool kept = []
+    {
+        constexpr int kLargestKeptBlock = 64 << 20; // bytes; larger blocks still map pages of their own
+        constexpr int kHeldAtTheTop = 256 << 20;    // bytes of free heap kept before any is returned
         return mallopt(M_MMAP_THRESHOLD, kLargestKeptBlock) == 1 && mallopt(M_TRIM_THRESHOLD, kHeldAtTheTop) == 1;
     }();
     (void)kept;

@@ -74,7 +74,7 @@ private:
 INSTANTIATE_TEST_SUITE_P(Paths, SkinningTest, ::testing::Values(kSkinningPortable, kSkinningSse2, kSkinningAvx2),
                          [](const ::testing::TestParamInfo<SKINNING_PATH>& info)
                          {
-                             return info.param == kSkinningAvx2 ? std::string("Avx2Fma")
+                             return info.param == kSkinningAvx2   ? std::string("Avx2Fma")
                                     : info.param == kSkinningSse2 ? std::string("Sse2")
                                                                   : std::string("Portable");
                          });
