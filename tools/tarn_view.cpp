@@ -270,6 +270,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
+    // A screenshot needs only the GL context; a view needs a window someone sees.
+    if (screenshot.empty() && !g_Window->onScreen)
+    {
+        fprintf(stderr, "tarn-view: %s\n", OffScreenReason().c_str());
+        ShutdownPlatform();
+        CloseDisplay();
+        return 2;
+    }
     VIEWER viewer;
     g_App = &viewer;
     g_Quit = false;
@@ -305,12 +313,19 @@ int main(int argc, char** argv)
 
     SDL_ShowWindow(g_Window->window);
     bool running = true;
-    for (int frame = 0; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
+    int frame = 0;
+    for (; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
     {
         running = RunFrame();
     }
     int status = 0;
-    if (running && !screenshot.empty())
+    if (!screenshot.empty() && (!running || frame < frames))
+    {
+        // Stopped (Escape, the window closed, a stop signal) before the frame to be shot.
+        fprintf(stderr, "tarn-view: stopped before its %d frames ran; no screenshot written\n", frames);
+        status = 1;
+    }
+    else if (!screenshot.empty())
     {
         // The last frame again, into the back buffer, read before any swap.
         g_CurrentProgram = nullptr;
