@@ -1,12 +1,14 @@
-// tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the engine's
-// window, loaded through the engine's import (the extended one with --extended; without it, one line says how
-// much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
-// own lights light it; a document without lights gets one white light that travels with the camera. A document
-// whose surfaces mostly face one way (a flat outline, a disc) is first seen from that side, not edge-on or from
-// behind where back faces are culled. The
-// scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it.
-// With --screenshot, N frames (default 120) run and the last one is written as a PNG, then the program ends.
-// A refused document exits with status 1 and the reason; usage errors and no GL context exit with status 2.
+// tarn-view FILE.dae [--extended] [--watch] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the
+// engine's window, titled with the document's name, loaded through the engine's import (the extended one with
+// --extended; without it, one line says how much the extended import would add), seen by a camera that orbits the
+// bounds of its vertices. The document's own lights light it; a document without lights gets one white light
+// that travels with the camera. A document whose surfaces mostly face one way (a flat outline, a disc) is first
+// seen from that side, not edge-on or from behind where back faces are culled. The scene's Tick plays its
+// animation. The engine's main loop runs it: Escape or closing the window ends it. The mouse and keys drive the
+// view (tools/viewer_controls.h); a file dropped on the window replaces the document, and with --watch the
+// document is read again whenever its file changes. With --screenshot, the camera turns by itself instead, N
+// frames (default 120) run and the last one is written as a PNG, then the program ends. A refused document exits
+// with status 1 and the reason; usage errors, no GL context and no window on a screen exit with status 2.
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,14 +31,11 @@
 #include "render/shader_program.h"
 #include "scene/scene_globals.h"
 #include "tools/tool_support.h"
+#include "tools/viewer_controls.h"
 
 namespace
 {
 
-constexpr int kEscapeKeycode = 27;
-constexpr float kFieldOfView = 60.0f;    // degrees, vertical
-constexpr float kOrbitStep = 0.5f;       // degrees of yaw per frame: one turn in 12 s
-constexpr float kOrbitPitch = 20.0f;     // degrees the camera looks down
 constexpr float kMaxFacingPitch = 70.0f; // degrees: steepest the camera looks down or up at a one-sided shape
 // A shape is one-sided when the length of its area-weighted normals' sum is at least this share of its area
 // (1 for a flat outline, 0 for a closed surface).
@@ -102,67 +101,6 @@ private:
     std::vector<VECTOR4> world; // the current mesh's vertices in world space
 };
 
-struct ORBIT
-{
-    VECTOR3 centre = {0.0f, 0.0f, 0.0f};
-    float distance = 5.0f;     // from the centre to the eye, world units
-    float yaw = 0.0f;          // degrees
-    float pitch = kOrbitPitch; // degrees the camera looks down
-};
-
-// Places the camera so that the orbit's centre lies straight ahead at the orbit's distance. The view is
-// V = R * T(-x, -y, z) with R the camera's rotation; R is taken from the camera itself (UpdateView at the
-// origin), so the placement follows the engine's own conventions: with R * (c + t) = (0, 0, -d), t = R^T *
-// (0, 0, -d) - c.
-void PlaceCamera(CAMERA3D* camera, const ORBIT& orbit)
-{
-    camera->rotation = {orbit.pitch, orbit.yaw, 0.0f};
-    camera->position = {0.0f, 0.0f, 0.0f};
-    camera->UpdateView();
-    const MATRIX4& r = *camera->viewStack->top;
-    // Row 2 of R (elements 2, 6, 10) is the third column of R^T.
-    const float tx = -orbit.distance * r[2] - orbit.centre.x;
-    const float ty = -orbit.distance * r[6] - orbit.centre.y;
-    const float tz = -orbit.distance * r[10] - orbit.centre.z;
-    camera->position = {-tx, -ty, tz};
-    SetIdentity(&camera->matrix);
-    camera->matrix[12] = -tx;
-    camera->matrix[13] = -ty;
-    camera->matrix[14] = -tz;
-    camera->viewChanged = true;
-}
-
-class VIEWER : public MAINCLASS
-{
-public:
-    SCENE* scene = nullptr;
-    CAMERA3D* camera = nullptr;
-    LIGHT* headLight = nullptr; // the default light, or null when the document has lights
-    ORBIT orbit;
-
-    int Init() override { return 0; }
-    // Runs where the demo's frame step would: moves the camera (and its light), then ticks the scene.
-    int Update() override
-    {
-        if (g_Keyboard->pressed[KeyIndex(kEscapeKeycode)])
-        {
-            return 1;
-        }
-        orbit.yaw += kOrbitStep;
-        PlaceCamera(camera, orbit);
-        if (headLight)
-        {
-            // A little above the eye, so the surfaces facing the camera are lit.
-            headLight->matrix = camera->matrix;
-            headLight->matrix[13] += 0.5f * orbit.distance;
-            headLight->position = {headLight->matrix[12], headLight->matrix[13], headLight->matrix[14]};
-        }
-        scene->Tick();
-        return 0;
-    }
-    void Reserved() override {}
-};
-
 // Starts the orbit where the eye, seen from the orbit's centre, lies closest to the direction (x, y, z) (unit
 // length), the pitch kept within kMaxFacingPitch. The eye's direction for a yaw and pitch is taken from the
 // camera itself, as PlaceCamera does, whole degrees at a time.
@@ -197,6 +135,7 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
     g_ModelMatrixStack->LoadTop(viewer->scene->rootMatrix);
     WalkModels(root, &bounds);
     float radius = 1.0f;
+    viewer->orbit = ORBIT();
     if (!bounds.Empty())
     {
         viewer->orbit.centre = {0.5f * (bounds.low.x + bounds.high.x), 0.5f * (bounds.low.y + bounds.high.y),
@@ -206,7 +145,7 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
         const float dz = bounds.high.z - bounds.low.z;
         radius = std::max(0.5f * std::sqrt(dx * dx + dy * dy + dz * dz), 1e-3f);
     }
-    const double halfFov = 0.5 * double(kFieldOfView) * M_PI / 180.0;
+    const double halfFov = 0.5 * double(kViewerFieldOfView) * M_PI / 180.0;
     viewer->orbit.distance = float(1.1 * double(radius) / std::sin(halfFov));
     const double facing = std::sqrt(bounds.facing[0] * bounds.facing[0] + bounds.facing[1] * bounds.facing[1] +
                                     bounds.facing[2] * bounds.facing[2]);
@@ -214,15 +153,74 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
     {
         TurnToward(viewer, bounds.facing[0] / facing, bounds.facing[1] / facing, bounds.facing[2] / facing);
     }
+    viewer->framed = viewer->orbit;
+    viewer->modelCentre = viewer->orbit.centre;
+    viewer->modelRadius = radius;
     CAMERA3D* camera = viewer->camera;
-    camera->SetPerspective(kFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
+    camera->SetPerspective(kViewerFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
                            std::max(0.01 * double(radius), double(viewer->orbit.distance) - 1.5 * double(radius)),
                            double(viewer->orbit.distance) + 1.5 * double(radius));
 }
 
+// Loads the document at path into a new scene and frames it: lit by its own lights, or else by the viewer's
+// light that travels with the camera, and seen by the orbit camera fitted to its vertices. The scene shown so far
+// is replaced only once the new one has loaded; false, with the reason on standard error, when the import
+// refuses the document. sayGain prints what the extended import would add (the first load only).
+bool OpenDocument(VIEWER* viewer, const std::string& path, bool sayGain)
+{
+    SCENE* scene = new SCENE;
+    scene->ambient = {kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, 0.0f};
+    MODEL3D* root = LoadDocumentIntoScene(scene, path);
+    if (!root)
+    {
+        fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
+        delete scene;
+        return false;
+    }
+    if (sayGain && !g_ImportOptions.extended)
+    {
+        // Counted before the viewer's own light joins the scene; the second load goes to a scene never drawn.
+        printf("%s\n", ExtendedGainLine(path, CountLoad(scene, root)).c_str());
+    }
+    delete viewer->scene;
+    viewer->scene = scene;
+    g_Scene = scene;
+    viewer->headLight = nullptr;
+    if (scene->lights.count == 0)
+    {
+        viewer->headLight = scene->AddLight();
+        viewer->headLight->type = kLightTypePoint;
+        viewer->headLight->color = {1.0f, 1.0f, 1.0f, 0.0f};
+    }
+    viewer->camera = scene->AddCamera();
+    // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
+    scene->Tick();
+    FitCamera(viewer, root);
+    const size_t slash = path.find_last_of('/');
+    SDL_SetWindowTitle(g_Window->window,
+                       ((slash == std::string::npos ? path : path.substr(slash + 1)) + " - tarn-view").c_str());
+    return true;
+}
+
+// Opens the document a drop or --watch asked for after the frame; a refused one leaves the shown one in place.
+void Reopen(VIEWER* viewer)
+{
+    const std::string path = viewer->reopen;
+    viewer->reopen.clear();
+    if (OpenDocument(viewer, path, false))
+    {
+        printf("opened: %s\n", path.c_str());
+        fflush(stdout);
+    }
+    if (!viewer->watched.path.empty())
+    {
+        StartWatching(&viewer->watched, path);
+    }
+}
+
 int Usage()
 {
-    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--screenshot OUT.png] [--frames N]\n");
+    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--watch] [--screenshot OUT.png] [--frames N]\n");
     return 2;
 }
 
@@ -233,6 +231,7 @@ int main(int argc, char** argv)
     std::string path;
     std::string screenshot;
     int frames = 120;
+    bool watch = false;
     for (int i = 1; i < argc; ++i)
     {
         if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
@@ -242,6 +241,10 @@ int main(int argc, char** argv)
         else if (strcmp(argv[i], "--extended") == 0)
         {
             g_ImportOptions.extended = true;
+        }
+        else if (strcmp(argv[i], "--watch") == 0)
+        {
+            watch = true;
         }
         else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
         {
@@ -284,32 +287,21 @@ int main(int argc, char** argv)
     g_Paused = false;
     InitEngine();
 
-    viewer.scene = new SCENE;
-    g_Scene = viewer.scene;
-    viewer.scene->ambient = {kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, 0.0f};
-    MODEL3D* root = LoadDocumentIntoScene(viewer.scene, path);
-    if (!root)
+    if (!OpenDocument(&viewer, path, true))
     {
-        fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         ShutdownPlatform();
         CloseDisplay();
         return 1;
     }
-    if (!g_ImportOptions.extended)
+    viewer.autoOrbit = !screenshot.empty();
+    if (!viewer.autoOrbit)
     {
-        // Counted before the viewer's own light joins the scene; the second load goes to a scene never drawn.
-        printf("%s\n", ExtendedGainLine(path, CountLoad(viewer.scene, root)).c_str());
+        StartViewerInput(&viewer);
     }
-    if (viewer.scene->lights.count == 0)
+    if (watch)
     {
-        viewer.headLight = viewer.scene->AddLight();
-        viewer.headLight->type = kLightTypePoint;
-        viewer.headLight->color = {1.0f, 1.0f, 1.0f, 0.0f};
+        StartWatching(&viewer.watched, path);
     }
-    viewer.camera = viewer.scene->AddCamera();
-    // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
-    viewer.scene->Tick();
-    FitCamera(&viewer, root);
 
     SDL_ShowWindow(g_Window->window);
     bool running = true;
@@ -317,6 +309,10 @@ int main(int argc, char** argv)
     for (; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
     {
         running = RunFrame();
+        if (!viewer.reopen.empty())
+        {
+            Reopen(&viewer);
+        }
     }
     int status = 0;
     if (!screenshot.empty() && (!running || frame < frames))
@@ -343,6 +339,7 @@ int main(int argc, char** argv)
         }
     }
     // The viewer's stop sequence: the audio device is closed, then the GL context and SDL.
+    StopViewerInput(&viewer);
     ShutdownPlatform();
     CloseDisplay();
     return status;
