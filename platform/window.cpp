@@ -128,7 +128,10 @@ std::string OffScreenReason()
 void PresentFrame(const WINDOW* window)
 {
     SDL_GL_SwapWindow(window->window);
-    GL_CALL(glFlush());
+    if (!window->onScreen)
+    {
+        GL_CALL(glFinish());
+    }
 }
 
 void CloseDisplay()

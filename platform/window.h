@@ -33,9 +33,10 @@ struct WINDOW
 // SDL's video driver.
 std::string OffScreenReason();
 
-// Presents the frame: swaps the buffers, then hands the frame's GL commands to the driver. A swap to a surface no
-// screen shows (the offscreen driver's) does not end the frame for Mesa, which would then keep every frame's
-// commands queued for as long as the program runs; after a real swap the flush costs nothing.
+// Presents the frame: swaps the buffers and, where no screen shows the window, waits for the frame's GL work to
+// end. A real swap does that wait itself; the offscreen driver's swap (to an EGL pbuffer) does not even hand the
+// work to Mesa, which would then keep every frame's commands queued for as long as the program runs, and a mere
+// flush still lets the loop run dozens of frames ahead of the rasteriser, each frame's commands held meanwhile.
 void PresentFrame(const WINDOW* window);
 
 // Finishes the GL work still queued, releases the current GL context and shuts SDL down. Called once the
