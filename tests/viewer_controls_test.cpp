@@ -1,12 +1,18 @@
 // tarn-view's frame step driven as a user drives the viewer: synthetic mouse, wheel, key and drop events pushed
 // through SDL's event queue, then the engine's main loop (its event pump, the viewer's Update, the scene's tick,
 // the render pass). The camera the engine draws with must turn, pan, zoom, frame the model again, step through the
-// scene's cameras and keep still while only the animation is paused.
+// scene's cameras and keep still while only the animation is paused. And the program itself: its title names the
+// document, and with --watch it reads the document again when the file changes, keeping the shown one when the
+// new content is refused.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/engine.h"
@@ -15,6 +21,7 @@
 #include "scene/scene.h"
 #include "scene/scene_globals.h"
 #include "tests/render_fixtures.h"
+#include "tests/spawned_program.h"
 #include "tools/viewer_controls.h"
 
 namespace
@@ -334,4 +341,71 @@ TEST_F(ViewerControlsTest, ScreenshotRunsTurnByThemselvesWhateverTheInput)
     EXPECT_EQ(viewer.orbit.distance, kDistance);
     EXPECT_FALSE(viewer.animationPaused);
 }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A document of one square of the given side.
+std::string SquareDocument(int side)
+{
+    const std::string s = std::to_string(side);
+    return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
+           "<asset><up_axis>Y_UP</up_axis></asset><library_geometries><geometry id=\"q\"><mesh>"
+           "<source id=\"p\"><float_array id=\"pa\" count=\"12\">0 0 0 " + s + " 0 0 " + s + " " + s + " 0 0 " + s +
+           " 0</float_array><technique_common><accessor source=\"#pa\" count=\"4\" stride=\"3\">"
+           "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
+           "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
+           "</vertices><triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+           "<p>0 1 2 0 2 3</p></triangles></mesh></geometry></library_geometries><library_visual_scenes>"
+           "<visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#q\"/></node></visual_scene>"
+           "</library_visual_scenes><library_effects/><library_materials/>"
+           "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path + ".part") << text;
+    std::filesystem::rename(path + ".part", path);
+}
 } // namespace
+
+TEST(TarnViewWindow, TitleNamesTheDocumentAndWatchReadsItAgainWhenItChanges)
+{
+    const std::filesystem::path dir = std::filesystem::path(TARN_BINARY_DIR) / "test-artifacts";
+    std::filesystem::create_directories(dir);
+    const std::string document = (dir / "watched square.dae").string();
+    const std::string output = (dir / "watched_square.out").string();
+    WriteFile(document, SquareDocument(1));
+    SPAWNED run("x11", "tarn-view", {document, "--watch"}, output);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Catches(SIGTERM); })); // the main loop runs
+
+    FILE* search = popen(("xdotool search --pid " + std::to_string(run.pid) +
+                          " --name '^watched square.dae - tarn-view$' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(search, nullptr);
+    char window[64] = "";
+    const bool found = fgets(window, sizeof(window), search) != nullptr;
+    pclose(search);
+    EXPECT_TRUE(found);
+
+    // New content is read once the file has stayed the same for a moment; content the import refuses is not, and
+    // what is shown stays.
+    const std::string opened = "opened: " + document + "\n";
+    WriteFile(document, SquareDocument(3));
+    EXPECT_TRUE(run.WaitUntil([&] { return ReadFile(output).find(opened) != std::string::npos; }));
+    WriteFile(document, "not a document");
+    EXPECT_TRUE(run.WaitUntil(
+        [&] { return ReadFile(output).find("tarn-view: " + document + ": unreadable") != std::string::npos; }));
+    WriteFile(document, SquareDocument(5));
+    EXPECT_TRUE(run.WaitUntil([&] {
+        const std::string text = ReadFile(output);
+        return text.find(opened) != text.rfind(opened);
+    }));
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(run.Wait(), 0);
+}
