@@ -1,8 +1,13 @@
 // Document loading and scene traversal of the COLLADA import (see document.h).
 #include "import/document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "animation/animation_import.h"
@@ -13,6 +18,7 @@
 #include "import/import_report.h"
 #include "import/lights.h"
 #include "import/transforms.h"
+#include "import/walk_search.h"
 #include "math/matrix_stack.h"
 #include "scene/model.h"
 #include "scene/scene.h"
@@ -24,6 +30,14 @@ IMPORT_REPORT g_ImportReport;
 void ReportSkipped(std::string what, std::string reason)
 {
     g_ImportReport.skipped.push_back({std::move(what), std::move(reason)});
+}
+
+void ReportSkippedOnce(std::string what, std::string reason)
+{
+    if (g_ImportReport.entries.insert(what + '\n' + reason).second)
+    {
+        ReportSkipped(std::move(what), std::move(reason));
+    }
 }
 
 namespace
@@ -85,6 +99,30 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
+// Why the path names something other than a regular file (a directory, a fifo, a device), or null. Reading one
+// would block, fail half-way or ask for a nonsense size; a path that does not exist is left to the reader.
+const char* NotARegularFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+    {
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode))
+    {
+        return "a directory, not a file";
+    }
+    if (S_ISFIFO(info.st_mode))
+    {
+        return "a fifo, not a regular file";
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+    {
+        return "a device, not a regular file";
+    }
+    return "not a regular file";
+}
+
 std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
@@ -113,24 +151,80 @@ constexpr int kMaxInstanceDepth = 16;
 constexpr int kMaxInstancesPerLoad = 4096;
 
 // Where the walk of the load in progress stands: the nodes being imported, outermost first, whether reached as
-// children or through instance_node (a reference to one of them is a cycle), and the references followed.
+// children or through instance_node (a reference to one of them is a cycle), and the references followed; what
+// the load has built so far against its budget; and the meshes made so far, one per geometry and material binding.
 struct WALK_STATE
 {
     std::vector<ELEMENT> path;
     int instanceDepth = 0;
     int instancesFollowed = 0;
+    int models = 0;
+    bool modelsSpent = false; // the model budget ran out: the walk creates nothing more
+    long long vertices = 0;   // of the distinct meshes built
+    long long triangles = 0;
+    std::map<std::pair<ELEMENT, std::string>, MESH*> meshes; // null: refused for the budget
 };
 WALK_STATE g_Walk;
 
-// The first element named name below element, breadth-first, for which accept (when given) holds. The extended
-// import looks through instance_node references as if the referenced node stood in the reference's place, each
-// referenced node once per search (so cycles end); the default import sees only the document's own tree.
-ELEMENT FindBelow(ELEMENT element, const char* name, bool (*accept)(ELEMENT) = nullptr)
+// What distinguishes one material binding of an instance from another: the names, the attributes the material
+// import reads and the text of every element of its bind_material, in document order.
+std::string BindingSignature(ELEMENT instance)
+{
+    std::string signature;
+    std::vector<ELEMENT> pending = {ChildElement(instance, "bind_material")};
+    while (!pending.empty())
+    {
+        ELEMENT element = pending.back();
+        pending.pop_back();
+        if (!element)
+        {
+            continue;
+        }
+        signature += '<';
+        signature += ElementName(element);
+        for (const char* attribute : {"symbol", "target", "semantic", "input_semantic", "input_set", "sid", "url"})
+        {
+            signature += '|';
+            signature += ElementAttribute(element, attribute);
+        }
+        signature += '>';
+        signature += ElementText(element);
+        std::vector<ELEMENT> children = ChildElements(element);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return signature;
+}
+
+// False, with the reason reported, once the load's meshes hold its budget of vertices or triangles.
+bool MeshBudgetLeft(const std::string& what)
+{
+    if (g_Walk.vertices < kMaxVerticesPerLoad && g_Walk.triangles < kMaxTrianglesPerLoad)
+    {
+        return true;
+    }
+    ReportSkipped(what, "the load's budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices and " +
+                            std::to_string(kMaxTrianglesPerLoad) + " triangles is spent");
+    return false;
+}
+
+void CountMesh(const MESH* mesh)
+{
+    g_Walk.vertices += mesh->vertices.count;
+    for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
+    {
+        g_Walk.triangles += part->indices.count / 3;
+    }
+}
+
+// The first element named name below element, breadth-first. The extended import looks through instance_node
+// references as if the referenced node stood in the reference's place, each referenced node once per search (so
+// cycles end); the default import sees only the document's own tree. Only the report of a node that makes no model
+// searches this way, once per such node: the walk's own questions go to walk_search.h.
+ELEMENT FindBelow(ELEMENT element, const char* name)
 {
     if (!g_ImportOptions.extended)
     {
-        ELEMENT found = DescendantElement(element, name);
-        return (found && accept && !accept(found)) ? nullptr : found;
+        return DescendantElement(element, name);
     }
     std::vector<ELEMENT> level = ChildElements(element);
     std::vector<ELEMENT> expanded;
@@ -139,7 +233,7 @@ ELEMENT FindBelow(ELEMENT element, const char* name, bool (*accept)(ELEMENT) = n
         std::vector<ELEMENT> next;
         for (ELEMENT candidate : level)
         {
-            if (ElementIs(candidate, name) && (!accept || accept(candidate)))
+            if (ElementIs(candidate, name))
             {
                 return candidate;
             }
@@ -208,10 +302,44 @@ bool Qualifies(ELEMENT node)
 {
     if (!g_ImportOptions.extended)
     {
-        ELEMENT geometry = DescendantElement(node, "instance_geometry");
-        return geometry ? IsImportableGeometry(geometry) : DescendantElement(node, "instance_controller") != nullptr;
+        ELEMENT geometry = FirstGeometryBelow(node);
+        return geometry ? GeometryImportable(geometry) : ControllerBelow(node);
     }
-    return FindBelow(node, "instance_geometry", IsImportableGeometry) || FindBelow(node, "instance_controller");
+    return ImportableGeometryBelow(node) || ControllerBelow(node);
+}
+
+// Whether a node that qualifies carries a mesh of its own making (else a skin controller): default, when its
+// first instance_geometry is importable; extended, when any importable one is reachable.
+bool IsGeometryNode(ELEMENT node)
+{
+    return g_ImportOptions.extended ? ImportableGeometryBelow(node) : GeometryImportable(FirstGeometryBelow(node));
+}
+
+// The mesh of an instance_geometry: the one already made for the same geometry and material binding, now held by
+// one more model, or a new one while the load's budget lasts. Null when the budget refused it.
+MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
+{
+    ELEMENT geometry = ResolveUrl(instance);
+    const std::pair<ELEMENT, std::string> key = {geometry, BindingSignature(instance)};
+    const auto known = g_Walk.meshes.find(key);
+    if (known != g_Walk.meshes.end())
+    {
+        if (known->second)
+        {
+            ++known->second->owners;
+        }
+        return known->second;
+    }
+    MESH* mesh = nullptr;
+    if (MeshBudgetLeft("geometry " + Quoted(ElementAttribute(geometry, "id")) + " of " + NodeLabel(node)))
+    {
+        mesh = new MESH;
+        mesh->skinned = false;
+        ImportMesh(geometry, mesh, instance);
+        CountMesh(mesh);
+    }
+    g_Walk.meshes.emplace(key, mesh);
+    return mesh;
 }
 
 // Why an instance_geometry gives no mesh, in plain words.
@@ -355,7 +483,12 @@ bool OpenDocument(const std::string& path)
     IMPORT_CONTEXT& context = g_ImportContext;
     context.failureDetail.clear();
     g_ImportReport = IMPORT_REPORT();
-    ELEMENT root = OpenColladaFile(path, &context.failureDetail);
+    const char* notAFile = NotARegularFile(path);
+    ELEMENT root = notAFile ? nullptr : OpenColladaFile(path, &context.failureDetail);
+    if (notAFile)
+    {
+        context.failureDetail = notAFile;
+    }
     if (!root)
     {
         context.lastFailure = kImportUnreadable;
@@ -397,6 +530,7 @@ bool OpenDocument(const std::string& path)
         context.upAxisX = false;
     }
 
+    ForgetWalkSearches();
     FindLibraries(root, &context);
     // The extended import also opens documents without geometry, effects or materials (lights or cameras only).
     const bool librariesPresent = context.libraryGeometries && context.libraryEffects && context.libraryMaterials;
@@ -478,6 +612,10 @@ void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel)
 {
     for (ELEMENT child : ChildElements(element))
     {
+        if (g_Walk.modelsSpent)
+        {
+            return;
+        }
         ELEMENT node = FollowInstance(child);
         if (!node)
         {
@@ -488,6 +626,15 @@ void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel)
             ReportNodeNotImported(node);
             continue;
         }
+        if (g_Walk.models >= kMaxModelsPerLoad)
+        {
+            ReportSkipped(NodeLabel(node), "the load's budget of " + std::to_string(kMaxModelsPerLoad) +
+                                               " models is spent: neither this node nor any the walk meets after it "
+                                               "is imported");
+            g_Walk.modelsSpent = true;
+            return;
+        }
+        ++g_Walk.models;
         MODEL3D* model = new MODEL3D(parent->scene);
         parent->AddChild(model);
         model->SetName(std::string(ElementAttribute(node, "name")).c_str());
@@ -512,14 +659,17 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
         ReportSkipped(NodeLabel(node), "JOINT node: the geometry and nodes below it are not imported");
         return;
     }
-    ELEMENT geometry = FindBelow(node, "instance_geometry", g_ImportOptions.extended ? IsImportableGeometry : nullptr);
-    if (geometry && IsImportableGeometry(geometry))
+    if (IsGeometryNode(node))
     {
         ImportGeometryNode(model, topLevel, node);
     }
-    else if (FindBelow(node, "instance_controller"))
+    else if (ControllerBelow(node) && MeshBudgetLeft("skin controller of " + NodeLabel(node)))
     {
         ImportControllerNode(model, topLevel, node);
+        if (model->mesh)
+        {
+            CountMesh(model->mesh);
+        }
     }
     g_Walk.path.push_back(node);
     ImportNodeChildren(node, model, false);
@@ -528,7 +678,7 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
 
 bool IsImportableGeometry(ELEMENT instance)
 {
-    return CanImportGeometry(ResolveUrl(instance));
+    return GeometryImportable(instance);
 }
 
 void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node)
@@ -556,16 +706,16 @@ void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node)
     }
     if (instance)
     {
-        model->mesh = new MESH;
-        model->mesh->skinned = false;
-        ImportMesh(ResolveUrl(instance), model->mesh, instance);
+        model->mesh = MeshOfInstance(instance, node);
     }
     ReadNodeTransform(node, topLevel, &model->nodeMatrix);
 }
 
-void UploadMeshes(MODEL3D* model)
+// UploadMeshes over one tree, each mesh once however many models hold it.
+static void UploadMeshesOnce(MODEL3D* model, std::unordered_set<const MESH*>* uploaded)
 {
-    if (MESH* mesh = model->mesh)
+    MESH* mesh = model->mesh;
+    if (mesh && uploaded->insert(mesh).second)
     {
         // A mesh that got no position source never created its GL buffer: there is nothing to upload.
         if (mesh->vertices.glSlot != -1)
@@ -582,8 +732,14 @@ void UploadMeshes(MODEL3D* model)
     }
     for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
     {
-        UploadMeshes(child);
+        UploadMeshesOnce(child, uploaded);
     }
+}
+
+void UploadMeshes(MODEL3D* model)
+{
+    std::unordered_set<const MESH*> uploaded;
+    UploadMeshesOnce(model, &uploaded);
 }
 
 ELEMENT FindElementById(ELEMENT element, std::string_view id)

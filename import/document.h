@@ -11,12 +11,19 @@
 class MODEL3D;
 class SCENE;
 
+// What one load builds at most, whatever its document: past this many models the walk stops, and once the
+// distinct meshes hold this many vertices or triangles no further mesh is made (at most one mesh, 65,536
+// vertices, past the mark). What is left out is reported; the engine stays ready for the next load.
+constexpr int kMaxModelsPerLoad = 131072;
+constexpr long long kMaxVerticesPerLoad = 1 << 21;
+constexpr long long kMaxTrianglesPerLoad = 1 << 22;
+
 // The demo's scene files.
 constexpr const char* kModelFile = "data/teapot.DAE";
 constexpr const char* kLightsFile = "data/PruebaLuces.DAE";
 
 // Opens the document at path (re-reading it when it is already open) and fills g_ImportContext. False when the
-// file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
+// path is not a regular file (a directory, a fifo, a device), when the file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
 // library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure. The extended
 // import (g_ImportOptions.extended) opens X-up documents and needs only library_visual_scenes.
 bool OpenDocument(const std::string& path);
@@ -40,10 +47,11 @@ void ImportNodeChildren(ELEMENT element, MODEL3D* parent, bool topLevel);
 void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node);
 // True when the instance's geometry exists and its first `triangles` (breadth-first) has a non-zero count.
 bool IsImportableGeometry(ELEMENT instance);
-// The mesh of the node's own (first, direct) instance_geometry, if it has one, and the node transform.
+// The mesh of the node's own (first, direct) instance_geometry, if it has one, and the node transform. Every
+// instance of one geometry with the same material binding in a load gets the same mesh (MESH::owners).
 void ImportGeometryNode(MODEL3D* model, bool topLevel, ELEMENT node);
-// Uploads the vertex and index arrays of model and all its descendants (parent first, children in order);
-// index lists without indices are skipped.
+// Uploads the vertex and index arrays of model and all its descendants (parent first, children in order), a mesh
+// that several models hold once; index lists without indices are skipped.
 void UploadMeshes(MODEL3D* model);
 // Depth-first search below element (element itself excluded) for the element whose id is id; a child's subtree
 // is searched before the child itself. Null when none, and for an empty id (an empty reference names nothing).

@@ -96,6 +96,12 @@ void ReportLeftOut(ELEMENT geometry, const std::vector<ELEMENT>& primitives,
                               PrimitiveName(primitives[i], geometry),
                           "holes are not cut out: their outlines are filled");
         }
+        if (corners[i].fannedForCost > 0)
+        {
+            ReportSkipped(std::to_string(corners[i].fannedForCost) + " polygons of " +
+                              PrimitiveName(primitives[i], geometry),
+                          "cut as fans: ear clipping spent the mesh's budget");
+        }
         if (indices[i].empty())
         {
             ReportSkipped(PrimitiveName(primitives[i], geometry), "no triangles to draw");
@@ -182,6 +188,7 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
     const int vertexCount = mesh->vertices.count;
     std::vector<std::vector<uint16_t>> indexLists;
     std::vector<PRIMITIVE_CORNERS> cornerLists(primitives.size());
+    TRIANGULATION_SCRATCH triangulation;
     long long lostToTheLimit = 0;
     for (size_t i = 0; i < primitives.size(); ++i)
     {
@@ -198,17 +205,19 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
             PRIMITIVE_CORNERS& corners = cornerLists[i];
             ReadCorners(primitive, kind, 1, &corners);
             const VERTEX* vertices = mesh->vertices.Vertices();
-            TriangulatePolygons(&corners,
-                                [&](int corner)
-                                {
-                                    const int at = corners.numbers[static_cast<size_t>(corner)];
-                                    if (at < 0 || at >= vertexCount)
-                                    {
-                                        return std::array<float, 3>{0.0f, 0.0f, 0.0f};
-                                    }
-                                    const float* p = vertices[at].position;
-                                    return std::array<float, 3>{p[0], p[1], p[2]};
-                                });
+            TriangulatePolygons(
+                &corners,
+                [&](int corner)
+                {
+                    const int at = corners.numbers[static_cast<size_t>(corner)];
+                    if (at < 0 || at >= vertexCount)
+                    {
+                        return std::array<float, 3>{0.0f, 0.0f, 0.0f};
+                    }
+                    const float* p = vertices[at].position;
+                    return std::array<float, 3>{p[0], p[1], p[2]};
+                },
+                &triangulation);
             std::vector<uint16_t> indices;
             indices.reserve(corners.triangles.size());
             for (size_t t = 0; t + 2 < corners.triangles.size(); t += 3)
@@ -271,6 +280,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
     // Layouts that read the same sources share their vertices.
     std::vector<std::array<int, kFieldCount>> signatures;
     std::vector<int> signatureOf;
+    TRIANGULATION_SCRATCH triangulation;
     size_t totalCorners = 0;
     for (size_t i = 0; i < primitives.size(); ++i)
     {
@@ -299,11 +309,14 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                 if (position.source >= 0)
                 {
                     ReadEntry(sources[position.source],
-                              corners.numbers[static_cast<size_t>(corner * layout.tupleSize + position.offset)], 3,
+                              corners.numbers[static_cast<size_t>(corner) * static_cast<size_t>(layout.tupleSize) +
+                                              static_cast<size_t>(position.offset)],
+                              3,
                               p.data());
                 }
                 return p;
-            });
+            },
+            &triangulation);
         totalCorners += corners.triangles.size();
     }
 
@@ -334,7 +347,8 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
             int added = 0;
             for (size_t k = 0; k < 3 && valid; ++k)
             {
-                const int* numbers = &corners.numbers[static_cast<size_t>(corners.triangles[t + k] * layout.tupleSize)];
+                const int* numbers = &corners.numbers[static_cast<size_t>(corners.triangles[t + k]) *
+                                                      static_cast<size_t>(layout.tupleSize)];
                 key[k].layout = signatureOf[i];
                 for (int f = 0; f < kFieldCount; ++f)
                 {
@@ -502,8 +516,15 @@ void ImportMesh(ELEMENT geometry, MESH* mesh, ELEMENT instance)
                                                               : "read by the extended import only");
             continue;
         }
+        const int tupleSize = TupleSizeOf(child);
+        if (tupleSize == 0)
+        {
+            ReportSkipped(PrimitiveName(child, geometry),
+                          "an input offset of " + std::to_string(kMaxTupleSize) + " or more: not read");
+            continue;
+        }
         primitives.push_back(child);
-        severalOffsets = severalOffsets || TupleSizeOf(child) > 1;
+        severalOffsets = severalOffsets || tupleSize > 1;
     }
     if (severalOffsets)
     {
@@ -571,14 +592,6 @@ bool CanImportGeometry(ELEMENT geometry)
             reason = "its first " + std::string(ElementName(first)) + " counts nothing";
         }
     }
-    const std::string what = GeometryName(geometry);
-    for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
-    {
-        if (skip.what == what && skip.reason == reason)
-        {
-            return false;
-        }
-    }
-    ReportSkipped(what, reason);
+    ReportSkippedOnce(GeometryName(geometry), reason);
     return false;
 }

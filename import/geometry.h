@@ -33,4 +33,5 @@ void ReadTriangles(SUBMESH* submesh, ELEMENT triangles, int vertexCount);
 // True when the geometry makes a mesh: its first `triangles` (breadth-first) counts triangles, or, in the
 // extended import, it has no `triangles` and the first polylist, polygons, trifans or tristrips of its mesh
 // counts something. A geometry that does not is reported once per load with the reason. Null: false, unreported.
+// The walk asks it once per geometry and load (walk_search.h).
 bool CanImportGeometry(ELEMENT geometry);

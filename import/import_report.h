@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct IMPORT_OPTIONS
@@ -25,6 +26,7 @@ struct IMPORT_REPORT
 {
     std::vector<IMPORT_SKIP> skipped;
     int droppedTriangles = 0; // triangles left out because their mesh ran past 65,536 vertices
+    std::unordered_set<std::string> entries; // what and reason of every entry ReportSkippedOnce made
 };
 
 // Written by tools before a load; the demo never sets it.
@@ -33,3 +35,5 @@ extern IMPORT_OPTIONS g_ImportOptions;
 extern IMPORT_REPORT g_ImportReport;
 
 void ReportSkipped(std::string what, std::string reason);
+// ReportSkipped, unless this load reported the same entry through here before.
+void ReportSkippedOnce(std::string what, std::string reason);

@@ -206,7 +206,7 @@ PRIMITIVE_LAYOUT ReadLayout(ELEMENT primitive, MESH_SOURCES* sources)
             continue;
         }
         const int offset = ReadIntAttribute(input, "offset");
-        if (offset < 0)
+        if (offset < 0 || offset >= kMaxTupleSize)
         {
             continue;
         }
@@ -264,5 +264,5 @@ int TupleSizeOf(ELEMENT primitive)
             greatest = std::max(greatest, ReadIntAttribute(input, "offset"));
         }
     }
-    return greatest + 1;
+    return greatest < kMaxTupleSize ? greatest + 1 : 0;
 }

@@ -10,6 +10,9 @@
 #include "import/element.h"
 
 constexpr long long kMaxMeshVertices = 65536; // what one mesh's 16-bit indices can address
+// Numbers per corner a primitive may have: far more inputs than any primitive lists. A greater input offset would
+// only make every corner a long run of numbers (and its arithmetic overflow), so such a primitive is not read.
+constexpr int kMaxTupleSize = 64;
 
 // The vertex fields a source can fill.
 enum FIELD
@@ -90,5 +93,6 @@ struct PRIMITIVE_LAYOUT
 // rule); the extended import goes by the input's semantic alone. The lowest TEXCOORD set fills texture unit 0,
 // the next other set unit 1; a NORMAL of the primitive wins over one of its `vertices`.
 PRIMITIVE_LAYOUT ReadLayout(ELEMENT primitive, MESH_SOURCES* sources);
-// Numbers per corner in a primitive's `p`, without reading any source.
+// Numbers per corner in a primitive's `p`, without reading any source; 0 when an input's offset is
+// kMaxTupleSize or more (the primitive is not read).
 int TupleSizeOf(ELEMENT primitive);

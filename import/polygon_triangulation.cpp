@@ -58,6 +58,7 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
         AppendFan(first, n, triangles);
         return;
     }
+    scratch->testsLeft += kEarClipTestsPerCorner * n;
     // Newell's normal of the outline: the projection drops its largest axis.
     double normal[3] = {0.0, 0.0, 0.0};
     for (int j = 0; j < n; ++j)
@@ -99,6 +100,16 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
     while (left.size() > 3)
     {
         const size_t count = left.size();
+        if (scratch->testsLeft <= 0)
+        {
+            // The budget is spent (by at most one search past it): the rest of the outline is a fan.
+            ++scratch->fannedForCost;
+            for (size_t j = 1; j + 1 < count; ++j)
+            {
+                triangles->insert(triangles->end(), {first + left[0], first + left[j], first + left[j + 1]});
+            }
+            return;
+        }
         size_t ear = count; // none found yet
         for (size_t step = 0; step < count && ear == count; ++step)
         {
@@ -111,6 +122,7 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
                 continue; // reflex or flat: no ear
             }
             bool empty = true;
+            scratch->testsLeft -= static_cast<long long>(count);
             for (size_t k = 0; k < count && empty; ++k)
             {
                 const POINT2& q = at[static_cast<size_t>(left[k])];

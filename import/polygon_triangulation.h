@@ -15,16 +15,25 @@ struct POINT2
     double y;
 };
 
-// Working memory reused from one polygon to the next.
+// What ear clipping may spend on the polygons of one mesh, in corner tests: a base, and a share for every corner
+// cut. An outline built to block its ears costs the cube of its corner count; past the budget the rest of the
+// mesh's polygons are cut as fans (still n - 2 triangles each, only the shape of a concave outline suffers).
+constexpr long long kEarClipTestsPerMesh = 1 << 22;
+constexpr long long kEarClipTestsPerCorner = 256;
+
+// Working memory reused from one polygon to the next, and the budget of the mesh being cut.
 struct TRIANGULATION_SCRATCH
 {
-    std::vector<POINT2> plane; // the outline projected on the plane that fits it best
-    std::vector<int> ring;     // the corners not yet cut off
+    std::vector<POINT2> plane;                 // the outline projected on the plane that fits it best
+    std::vector<int> ring;                     // the corners not yet cut off
+    long long testsLeft = kEarClipTestsPerMesh; // corner tests still to spend on this mesh
+    int fannedForCost = 0;                     // polygons cut (wholly or in their rest) as fans for the budget
 };
 
 // Cuts one polygon (corner numbers first .. first + n - 1, positions[j] the position of corner first + j) into
 // n - 2 triangles by ear clipping in the plane that fits it best, keeping the polygon's winding; appended to
-// triangles. Triangles and outlines longer than kMaxEarClippedCorners are cut as a fan.
+// triangles. Triangles and outlines longer than kMaxEarClippedCorners are cut as a fan, and so is what is left of
+// the polygon once the scratch's budget is spent.
 void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>>& positions,
                         std::vector<int>* triangles, TRIANGULATION_SCRATCH* scratch);
 // Appends the n - 2 triangles of a fan around corner first (corners first .. first + n - 1).

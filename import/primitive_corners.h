@@ -37,6 +37,7 @@ struct PRIMITIVE_CORNERS
     // Polygons still to be cut into triangles: first corner and corner count, in document order.
     std::vector<std::pair<int, int>> polygons;
     int holesLeftOut = 0;
+    int fannedForCost = 0; // polygons cut as fans because the mesh's ear-clipping budget ran out
 
     int CornerCount() const { return static_cast<int>(numbers.size() / static_cast<size_t>(tupleSize)); }
 };
@@ -48,10 +49,12 @@ struct PRIMITIVE_CORNERS
 void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIVE_CORNERS* out);
 
 // Cuts the primitive's polygons into triangles; position(corner) gives a corner's position as std::array<float, 3>.
-template <typename POSITION_OF> void TriangulatePolygons(PRIMITIVE_CORNERS* corners, POSITION_OF position)
+// The scratch carries the ear-clipping budget of the whole mesh from one primitive to the next.
+template <typename POSITION_OF>
+void TriangulatePolygons(PRIMITIVE_CORNERS* corners, POSITION_OF position, TRIANGULATION_SCRATCH* scratch)
 {
     std::vector<std::array<float, 3>> positions;
-    TRIANGULATION_SCRATCH scratch;
+    const int fannedBefore = scratch->fannedForCost;
     for (const std::pair<int, int>& polygon : corners->polygons)
     {
         positions.resize(static_cast<size_t>(polygon.second));
@@ -62,7 +65,8 @@ template <typename POSITION_OF> void TriangulatePolygons(PRIMITIVE_CORNERS* corn
                 positions[static_cast<size_t>(j)] = position(polygon.first + j);
             }
         }
-        TriangulatePolygon(polygon.first, polygon.second, positions, &corners->triangles, &scratch);
+        TriangulatePolygon(polygon.first, polygon.second, positions, &corners->triangles, scratch);
     }
+    corners->fannedForCost += scratch->fannedForCost - fannedBefore;
     corners->polygons.clear();
 }

@@ -35,7 +35,15 @@ void DrawItem(const RENDER_ITEM* item)
         return;
     }
     g_ModelMatrixStack->LoadTop(item->worldMatrix);
-    item->submesh->material->program = item->program;
+    MATERIAL* material = item->submesh->material;
+    if (item->mesh->owners > 1)
+    {
+        // The material is the shared mesh's: it holds the overrides of the model queued last, not this item's.
+        material->depthOverride = item->drawProperties.depthMode;
+        material->cullOverride = item->drawProperties.cullMode;
+        material->blendOverride = item->drawProperties.blendMode;
+    }
+    material->program = item->program;
     DrawSubmesh(item->submesh, item->mesh, item->armature, item->cpuSkinning, item->drawProperties.alpha);
 }
 

@@ -58,6 +58,9 @@ static void QueueParts(MODEL3D* model, RENDER_QUEUE* queue, float partAlphaBase,
     item.armature = mesh->skinned ? model->armature : nullptr;
     item.cpuSkinning = mesh->skinned ? model->cpuSkinning : false;
     item.position = {world[12], world[13], world[14], 1.0f};
+    item.drawProperties.depthMode = depthMode;
+    item.drawProperties.cullMode = cullMode;
+    item.drawProperties.blendMode = blendMode;
     for (SUBMESH* part = mesh->parts.first; part; part = part->next)
     {
         // A part whose document named no material still draws, with the default one.

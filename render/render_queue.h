@@ -10,7 +10,8 @@
 
 struct RENDER_ITEM
 {
-    DRAW_PROPERTIES drawProperties; // only alpha is read: the alpha the item is drawn with
+    DRAW_PROPERTIES drawProperties; // the alpha the item is drawn with, and the depth, cull and blend overrides it
+                                    // was queued with (read back for a mesh that several models share)
     MATRIX4 worldMatrix;            // the model's world matrix when queued
     SHADER_PROGRAM* program;        // null: the item is skipped
     MESH* mesh;                     // owner of the vertex buffer and the skinned flag

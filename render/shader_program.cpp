@@ -11,11 +11,13 @@
 SHADER_PROGRAM* g_DefaultProgram = nullptr;
 SHADER_PROGRAM* g_SkinnedProgram = nullptr;
 SHADER_PROGRAM* g_CurrentProgram = nullptr;
+std::string g_ShaderDirectory = "shaders/";
 
 void CreateEnginePrograms()
 {
     g_SkinnedProgram = nullptr;
-    g_DefaultProgram = BuildProgram("shaders/static_meshes_vs.glsl", "shaders/default_fs.glsl");
+    g_DefaultProgram = BuildProgram((g_ShaderDirectory + "static_meshes_vs.glsl").c_str(),
+                                    (g_ShaderDirectory + "default_fs.glsl").c_str());
     g_CurrentProgram = nullptr;
 }
 
@@ -102,7 +104,7 @@ SHADER_PROGRAM* BuildProgram(const char* vertexPath, const char* fragmentPath)
 
     LoadShaderSource(vertex, vertexPath);
     LoadShaderSource(fragment, fragmentPath);
-    CompileAndLink(program);
+    program->linked = CompileAndLink(program);
 
     // The samplers are set through the program itself, which needs it current for a moment; afterwards GL's
     // current program is again the one g_CurrentProgram names, so the draw path's mirror stays true.

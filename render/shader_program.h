@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gl.h"
 #include "render/shader_source.h"
@@ -55,6 +56,7 @@ struct SHADER_PROGRAM
     int32_t cameraPositionLoc = -1;
     int32_t ambientLoc = -1;
     bool cameraUniformsDirty = false; // the camera position and projection go out with the next draw
+    bool linked = false;              // every stage compiled and the program linked
 };
 
 // The program of every static mesh and of CPU-skinned meshes. Written once by CreateEnginePrograms.
@@ -66,7 +68,11 @@ extern SHADER_PROGRAM* g_SkinnedProgram;
 // frame so the first draw binds its program and sends its lights again.
 extern SHADER_PROGRAM* g_CurrentProgram;
 
-// Start-up: builds the default program from "shaders/static_meshes_vs.glsl" and "shaders/default_fs.glsl".
+// The directory the engine's programs are read from, ending in '/'. "shaders/", below the working directory as
+// the demo has it, unless a program started elsewhere names another before InitEngine (FindEngineShaders).
+extern std::string g_ShaderDirectory;
+
+// Start-up: builds the default program from "static_meshes_vs.glsl" and "default_fs.glsl" in g_ShaderDirectory.
 void CreateEnginePrograms();
 // Loads, compiles and links the two stages and looks up the engine's locations. Always returns a record; a
 // missing file or a failed compile or link leaves its locations at -1, silently. GL's current program is the

@@ -38,7 +38,10 @@ MODEL3D::~MODEL3D()
 {
     delete animation;
     delete armature;
-    delete mesh;
+    if (mesh && --mesh->owners == 0)
+    {
+        delete mesh;
+    }
     MODEL3D* child = firstChild;
     while (child)
     {

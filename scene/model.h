@@ -77,6 +77,9 @@ struct MESH
     // Skinned de-indexed meshes only: the entry of the position source each vertex was made from, which is where
     // its joint weights are listed. Empty when vertex i is position i.
     std::vector<int32_t> vertexPositions;
+    // Models holding the mesh: the import gives every instance of one geometry and material binding the same mesh.
+    // The last of them to go frees it.
+    int owners = 1;
 
     MESH() = default;
     ~MESH();
@@ -98,13 +101,13 @@ public:
     MATRIX4 nodeMatrix;            // document node transform, applied after position/rotation/scale
     MODEL3D* firstChild = nullptr; // owned; linked through ACTOR::next
     int childCount = 0;
-    MESH* mesh = nullptr;                           // owned
+    MESH* mesh = nullptr;                           // owned, shared with the other models of MESH::owners
     ARMATURE* armature = nullptr;                   // owned
     ANIMATION* animation = nullptr;                 // owned
     ANIMATION_FRAME* posedFrame = NotPosedMarker(); // frame of the last posing
 
     explicit MODEL3D(SCENE* scene);
-    // Releases animation, armature, mesh, then the children.
+    // Releases animation, armature, its hold on the mesh (freeing it when it was the last), then the children.
     ~MODEL3D() override;
 
     // Appends child at the end of the child list.

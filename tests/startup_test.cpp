@@ -124,8 +124,8 @@ TEST(StartupTest, WithoutOpenGlEveryProgramSaysWhatIsMissingAndFails)
     const std::string shot = ScratchPath("startup_no_gl.png");
     const CASE cases[] = {
         {"tarn", "", 1, "tarn: no OpenGL window: ", true},
-        {"tarn-info", "data/teapot.DAE", 2, "tarn-info: no OpenGL window: ", true},
-        {"tarn-view", "data/teapot.DAE --screenshot '" + shot + "' --frames 1", 2,
+        {"tarn-info", "--engine-subset data/teapot.DAE", 2, "tarn-info: no OpenGL window: ", true},
+        {"tarn-view", "--engine-subset data/teapot.DAE --screenshot '" + shot + "' --frames 1", 2,
          "tarn-view: no OpenGL window: ", true},
         {"frame_bench", "--benchmark_min_time=0.01", 1, "frame_bench: no OpenGL window: ", false},
         {"import_bench", "--benchmark_filter=TeapotLoadModelFile", 1, "no usable OpenGL: no OpenGL window: ", false},
@@ -161,7 +161,7 @@ TEST(StartupTest, DisplayWithoutMultisampledVisualsFallsBackToAPlainOne)
     // In a sanitizer build the leak check stays off for tarn-view, as in the tool tests: its exit unloads the GL
     // driver, whose leftovers can then no longer be told apart from the engine's.
     const RUN run = RunProgram("GALLIUM_DRIVER=softpipe ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"", "tarn-view",
-                               "data/teapot.DAE --screenshot '" + shot + "' --frames 1");
+                               "--engine-subset data/teapot.DAE --screenshot '" + shot + "' --frames 1");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(std::filesystem::exists(shot));
 }

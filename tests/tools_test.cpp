@@ -1,6 +1,7 @@
 // The asset tools run as the user runs them, as separate processes: tarn-info must print what the engine's own
 // import builds from a document (checked against a load in this process), refuse broken documents with status
 // 1 and the reason of the check that failed, and tarn-view --screenshot must write a picture of the document.
+// The tools read with the extended import unless --engine-subset; the checks of the engine's subset say so.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -42,16 +43,19 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// Runs a built tool with arguments (each quoted), capturing both output streams.
-RUN RunTool(const std::string& tool, const std::vector<std::string>& arguments)
+// Runs a built tool (the build's own, or the program at `program`) with arguments (each quoted), capturing both
+// output streams; from the repository root, or from `directory`.
+RUN RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& directory = "",
+            const std::string& program = "")
 {
     const std::string outPath = FixtureDirectory() + "tool.out";
     const std::string errPath = FixtureDirectory() + "tool.err";
     // tarn-view starts the whole platform, whose SDL shutdown at the end unloads the GL driver: the driver's own
     // allocations can then no longer be told from the engine's, so the leak check (of sanitizer builds) is off
     // for it. tarn-info keeps the driver loaded and is checked.
-    std::string command = tool == "tarn-view" ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " : "";
-    command += "'" + std::string(TARN_BINARY_DIR) + "/" + tool + "'";
+    std::string command = directory.empty() ? "" : "cd '" + directory + "' && ";
+    command += tool == "tarn-view" ? "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" " : "";
+    command += "'" + (program.empty() ? std::string(TARN_BINARY_DIR) + "/" + tool : program) + "'";
     for (const std::string& argument : arguments)
     {
         command += " '" + argument + "'";
@@ -157,7 +161,7 @@ TEST_P(TarnInfoDocument, PrintsWhatTheImportBuilds)
     {
         EXPECT_GT(expected.triangles, 0);
     }
-    const RUN run = RunTool("tarn-info", {path});
+    const RUN run = RunTool("tarn-info", {"--engine-subset", path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "models: " + std::to_string(expected.models) + " below the document root, " +
                                       "with meshes: " + std::to_string(expected.meshes) +
@@ -177,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, TarnInfoDocument,
 
 TEST(TarnInfo, ShowsMaterialsAndNodeMatricesOfTheTeapot)
 {
-    const RUN run = RunTool("tarn-info", {"data/teapot.DAE"});
+    const RUN run = RunTool("tarn-info", {"--engine-subset", "data/teapot.DAE"});
     ASSERT_EQ(run.status, 0) << run.err;
     // Both textures resolved against the document's directory, the lid's "./" dropped.
     EXPECT_TRUE(Contains(run.out, "texture 0: data/teapot.png (")) << run.out;
@@ -228,7 +232,7 @@ TEST(TarnInfo, RefusedDocumentsGiveStatusOneAndTheFailedCheck)
         SCOPED_TRACE(refusal.name);
         const std::string path =
             refusal.document.empty() ? FixtureDirectory() + refusal.name : WriteFixture(refusal.name, refusal.document);
-        const RUN run = RunTool("tarn-info", {path});
+        const RUN run = RunTool("tarn-info", {"--engine-subset", path});
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(Contains(run.err, "tarn-info: " + path + ": " + refusal.reason)) << run.err;
         EXPECT_EQ(run.out, "");
@@ -240,22 +244,74 @@ TEST(TarnInfo, LoadsADocumentThatPassesEveryCheck)
     // The same fixture as the refusals with every check satisfied, so the refusals above are the checks' doing.
     const std::string path =
         WriteFixture("accepted.dae", ColladaDocument("Y_UP", RequiredLibraries(StandardGeometries(), Nodes())));
-    const RUN run = RunTool("tarn-info", {path});
+    const RUN run = RunTool("tarn-info", {"--engine-subset", path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "mesh: 3 vertices, 1 triangles, 1 submeshes")) << run.out;
 }
 
-TEST(TarnInfo, WrongUsageGivesStatusTwo)
+TEST(TarnInfo, WrongUsageGivesStatusTwoAndSaysWhatIsWrong)
 {
-    EXPECT_EQ(RunTool("tarn-info", {}).status, 2);
-    EXPECT_EQ(RunTool("tarn-view", {}).status, 2);
-    EXPECT_EQ(RunTool("tarn-view", {"data/teapot.DAE", "--frames", "0"}).status, 2);
+    struct CASE
+    {
+        const char* tool;
+        std::vector<std::string> arguments;
+        const char* problem; // on standard error, before the usage line
+    };
+    const CASE cases[] = {
+        {"tarn-info", {}, "no document named"},
+        {"tarn-view", {}, "no document named"},
+        {"tarn-view", {"data/teapot.DAE", "--frames", "0"}, "bad value for --frames: '0'"},
+        {"tarn-view", {"data/teapot.DAE", "--frames", "2x"}, "bad value for --frames: '2x'"},
+        {"tarn-view", {"data/teapot.DAE", "--screenshot"}, "--screenshot needs a value: OUT.png"},
+        {"tarn-info", {"--sumary", "data/teapot.DAE"}, "unknown option --sumary"},
+        {"tarn-info", {"--summary=yes", "data/teapot.DAE"}, "--summary takes no value"},
+        {"tarn-info", {"data/teapot.DAE", "data/PruebaLuces.DAE"}, "one document at a time"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.problem);
+        const RUN run = RunTool(c.tool, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": " + c.problem, 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "\nusage: " + std::string(c.tool) + " [OPTIONS] FILE.dae")) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(TarnInfo, HelpExitsZeroAndListsEveryOption)
+{
+    struct CASE
+    {
+        const char* tool;
+        std::vector<std::string> options; // each must start a line of the help, with its aliases beside it
+    };
+    const CASE cases[] = {
+        {"tarn-info", {"--engine-subset", "--extended", "--summary", "--digest", "--time", "--help, -h"}},
+        {"tarn-view", {"--engine-subset", "--extended", "--screenshot, --output OUT.png", "--frames N", "--help, -h"}},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.tool);
+        // Help wins wherever it stands, and nothing is loaded.
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--help"}, std::vector<std::string>{"data/teapot.DAE", "--engine-subset", "-h"}})
+        {
+            const RUN run = RunTool(c.tool, arguments);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out.rfind("usage: " + std::string(c.tool) + " [OPTIONS] FILE.dae\n", 0), 0u) << run.out;
+            for (const std::string& option : c.options)
+            {
+                EXPECT_TRUE(Contains(run.out, "\n  " + option + " ")) << option << " in\n" << run.out;
+            }
+        }
+    }
 }
 
 TEST(TarnView, RefusedDocumentGivesStatusOneAndTheReason)
 {
     const std::string path = WriteFixture("x_up.dae", Refusals()[0].document);
-    const RUN run = RunTool("tarn-view", {path, "--screenshot", FixtureDirectory() + "never.png"});
+    const RUN run = RunTool("tarn-view", {"--engine-subset", path, "--screenshot", FixtureDirectory() + "never.png"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.err, "tarn-view: " + path + ": X_UP")) << run.err;
     EXPECT_FALSE(std::filesystem::exists(FixtureDirectory() + "never.png"));
@@ -359,16 +415,16 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.document);
-        const RUN normal = RunTool("tarn-info", {"--digest", c.document});
+        const RUN normal = RunTool("tarn-info", {"--digest", "--engine-subset", c.document});
         const std::string extendedInput = c.rotates ? MirroredRotations(c.document) : c.document;
-        const RUN extended = RunTool("tarn-info", {"--digest", "--extended", extendedInput});
+        const RUN extended = RunTool("tarn-info", {"--digest", extendedInput});
         ASSERT_EQ(normal.status, 0) << normal.err;
         ASSERT_EQ(extended.status, 0) << extended.err;
         std::vector<std::string> a = Lines(normal.out);
         std::vector<std::string> b = Lines(extended.out);
         ASSERT_FALSE(a.empty());
         ASSERT_FALSE(b.empty());
-        EXPECT_EQ(a.back().rfind("--extended would add", 0), 0u) << a.back();
+        EXPECT_EQ(a.back().rfind("the extended import would add", 0), 0u) << a.back();
         a.pop_back();
         // The first line names the document read, and the copy's textures are read from beside it.
         a.erase(a.begin());
@@ -400,10 +456,11 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
         if (c.rotates)
         {
             // Read as written, the rotations turn the other way in the extended import.
-            EXPECT_NE(Lines(RunTool("tarn-info", {"--digest", "--extended", c.document}).out), Lines(normal.out));
+            EXPECT_NE(Lines(RunTool("tarn-info", {"--digest", c.document}).out), Lines(normal.out));
         }
     }
-    EXPECT_EQ(Lines(RunTool("tarn-info", {"data/teapot.DAE"}).out).back(), "--extended would add nothing");
+    EXPECT_EQ(Lines(RunTool("tarn-info", {"--engine-subset", "data/teapot.DAE"}).out).back(),
+              "the extended import would add nothing");
 }
 
 // A document whose nodes reach their quads only through instance_node, beside a camera node.
@@ -424,7 +481,7 @@ std::string InstancedQuads(const std::string& upAxis)
 TEST(TarnInfo, ListsWhatWasLeftOutAndEndsWithWhatExtendedWouldAdd)
 {
     const std::string path = WriteFixture("instanced.dae", InstancedQuads("Y_UP"));
-    const RUN run = RunTool("tarn-info", {path});
+    const RUN run = RunTool("tarn-info", {"--engine-subset", path});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* line : {"not imported: 3", "  node \"A\": holds an instance_node",
                              "  node \"Cam\": camera node: cameras are not imported"})
@@ -432,18 +489,20 @@ TEST(TarnInfo, ListsWhatWasLeftOutAndEndsWithWhatExtendedWouldAdd)
         EXPECT_TRUE(Contains(run.out, line)) << line << " in\n" << run.out;
     }
     // A and B become models, each with the library node (and its quad) below.
-    EXPECT_EQ(Lines(run.out).back(), "--extended would add: 4 models, 2 meshes, 8 vertices, 4 triangles");
+    EXPECT_EQ(Lines(run.out).back(), "the extended import would add: 4 models, 2 meshes, 8 vertices, 4 triangles");
 
-    const RUN extended = RunTool("tarn-info", {"--extended", path});
+    // The extended import is the tools' default; --extended, which older scripts pass, asks for the same.
+    const RUN extended = RunTool("tarn-info", {path});
     ASSERT_EQ(extended.status, 0) << extended.err;
     EXPECT_TRUE(Contains(extended.out, "models: 5 below the document root, with meshes: 3")) << extended.out;
-    EXPECT_FALSE(Contains(extended.out, "--extended would add")) << extended.out;
+    EXPECT_FALSE(Contains(extended.out, "would add")) << extended.out;
+    EXPECT_EQ(RunTool("tarn-info", {"--extended", path}).out, extended.out);
 
     const std::string xUp = WriteFixture("x_up_info.dae", InstancedQuads("X_UP"));
-    const RUN refused = RunTool("tarn-info", {xUp});
+    const RUN refused = RunTool("tarn-info", {"--engine-subset", xUp});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(Contains(refused.err, "(--extended turns them to Y-up)")) << refused.err;
-    const RUN turned = RunTool("tarn-info", {"--extended", xUp});
+    EXPECT_TRUE(Contains(refused.err, "(the extended import, the tools' default, turns them to Y-up)")) << refused.err;
+    const RUN turned = RunTool("tarn-info", {xUp});
     EXPECT_EQ(turned.status, 0) << turned.err;
     EXPECT_TRUE(Contains(turned.out, "up axis: X_UP (turned to Y-up)")) << turned.out;
 }
@@ -490,6 +549,7 @@ TEST(TarnInfo, SummaryIsOneLineWithCountsWorldBoxAndArea)
         std::string document;
         bool extended;
         const char* line;
+        const char* hint = ""; // on standard error: what the extended import would add when nothing is drawn
     };
     const std::string scaled = R"(<node name="Q"><translate>0 0 5</translate><scale>2 2 2</scale>
                                     <instance_geometry url="#quad"/></node>)";
@@ -497,6 +557,11 @@ TEST(TarnInfo, SummaryIsOneLineWithCountsWorldBoxAndArea)
                                     <instance_geometry url="#tri"/></node></node>)";
     const auto scene = [](const std::string& nodes)
     { return RequiredLibraries(StandardGeometries(), "<visual_scene id=\"vs\">" + nodes + "</visual_scene>"); };
+    // Only the extended import follows the instance_node to the quad.
+    const std::string onlyInstanced =
+        ColladaDocument("Y_UP", "<library_nodes><node id=\"lib\"><instance_geometry url=\"#quad\"/></node>"
+                                "</library_nodes>" +
+                                    scene("<node name=\"A\"><instance_node url=\"#lib\"/></node>"));
     const CASE cases[] = {
         {"scaled quad", ColladaDocument("Y_UP", scene(scaled)), false,
          "models=1 meshes=1 vertices=4 triangles=2 bounds=0,0,5,2,2,5 area=4"},
@@ -509,20 +574,83 @@ TEST(TarnInfo, SummaryIsOneLineWithCountsWorldBoxAndArea)
         {"instance nodes, default", InstancedQuads("Y_UP"), false,
          "models=1 meshes=1 vertices=4 triangles=2 bounds=0,0,0,1,1,0 area=1"},
         {"nothing drawn", ColladaDocument("Y_UP", scene("<node name=\"empty\"/>")), false,
-         "models=0 meshes=0 vertices=0 triangles=0 bounds=none area=0"},
+         "models=0 meshes=0 vertices=0 triangles=0 bounds=none area=0", "the extended import would add nothing"},
+        {"nothing drawn in the subset", onlyInstanced, false,
+         "models=0 meshes=0 vertices=0 triangles=0 bounds=none area=0",
+         "the extended import would add: 2 models, 1 mesh, 4 vertices, 2 triangles (without --engine-subset)"},
+        {"the same, extended", onlyInstanced, true,
+         "models=2 meshes=1 vertices=4 triangles=2 bounds=0,0,0,1,1,0 area=1"},
     };
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string path = WriteFixture("summary.dae", c.document);
         std::vector<std::string> arguments = {"--summary", path};
-        if (c.extended)
+        if (!c.extended)
         {
-            arguments.insert(arguments.begin(), "--extended");
+            arguments.insert(arguments.begin(), "--engine-subset");
         }
         const RUN run = RunTool("tarn-info", arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         ExpectSameLine(run.out, std::string(c.line) + "\n");
+        if (*c.hint)
+        {
+            EXPECT_EQ(run.err.rfind("tarn-info: hint: ", 0), 0u) << run.err;
+            EXPECT_TRUE(Contains(run.err, c.hint)) << run.err;
+        }
+        else
+        {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+TEST(TarnInfo, CombinedOptionsAllTakeEffect)
+{
+    struct CASE
+    {
+        std::vector<std::string> arguments;
+        bool summary; // the first line is the summary, and no model tree follows
+        bool digests; // the arrays' checksums are printed (in the summary: one field over them all)
+        bool timing;  // the load time and the peak memory follow
+        bool subset;  // the engine's subset was read: the tree ends with what the extended import adds
+    };
+    const CASE cases[] = {
+        {{"--summary", "--time"}, true, false, true, false},
+        {{"--time", "--summary", "--engine-subset"}, true, false, true, true},
+        {{"--summary", "--digest"}, true, true, false, false},
+        {{"--digest", "--time", "--engine-subset"}, false, true, true, true},
+        {{"--engine-subset", "--summary", "--digest", "--time"}, true, true, true, true},
+    };
+    const std::string path = WriteFixture("combined.dae", InstancedQuads("Y_UP"));
+    for (const CASE& c : cases)
+    {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(path);
+        std::string label;
+        for (const std::string& argument : c.arguments)
+        {
+            label += argument + " ";
+        }
+        SCOPED_TRACE(label);
+        const RUN run = RunTool("tarn-info", arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("models=", 0) == 0, c.summary) << run.out;
+        EXPECT_EQ(Contains(run.out, "model tree:"), !c.summary) << run.out;
+        EXPECT_EQ(Contains(run.out, c.summary ? " digest=" : "digest: vertices "), c.digests) << run.out;
+        EXPECT_EQ(Contains(run.out, "\nload time: "), c.timing) << run.out;
+        EXPECT_EQ(Contains(run.out, "\npeak resident memory of the process: "), c.timing) << run.out;
+        // The summary of the subset sees the near quad alone; the extended import adds the two instances.
+        if (c.summary)
+        {
+            EXPECT_EQ(lines[0].rfind(c.subset ? "models=1 meshes=1 " : "models=5 meshes=3 ", 0), 0u) << lines[0];
+        }
+        else
+        {
+            EXPECT_EQ(lines.back().rfind("the extended import would add: ", 0) == 0, c.subset) << lines.back();
+        }
     }
 }
 
@@ -530,13 +658,13 @@ TEST(TarnView, SaysWhatExtendedWouldAdd)
 {
     const std::string path = WriteFixture("instanced_view.dae", InstancedQuads("Y_UP"));
     const std::string out = FixtureDirectory() + "instanced_view.png";
-    const RUN normal = RunTool("tarn-view", {path, "--screenshot", out, "--frames", "1"});
+    const RUN normal = RunTool("tarn-view", {"--engine-subset", path, "--screenshot", out, "--frames", "1"});
     ASSERT_EQ(normal.status, 0) << normal.err;
-    EXPECT_TRUE(Contains(normal.out, "--extended would add: 4 models, 2 meshes, 8 vertices, 4 triangles\n"))
+    EXPECT_TRUE(Contains(normal.out, "the extended import would add: 4 models, 2 meshes, 8 vertices, 4 triangles\n"))
         << normal.out;
-    const RUN extended = RunTool("tarn-view", {"--extended", path, "--screenshot", out, "--frames", "1"});
+    const RUN extended = RunTool("tarn-view", {path, "--screenshot", out, "--frames", "1"});
     ASSERT_EQ(extended.status, 0) << extended.err;
-    EXPECT_FALSE(Contains(extended.out, "--extended would add")) << extended.out;
+    EXPECT_FALSE(Contains(extended.out, "would add")) << extended.out;
 }
 
 // Share of the pixels that differ from the top-left one (the background), in [0, 1].
@@ -556,9 +684,9 @@ struct VIEW_CASE
 {
     const char* document;
     const char* screenshot;
-    double minShare; // the document must cover at least this share of the window ...
-    double maxShare; // ... and at most this one (it is framed, not cut)
-    bool extended = false;
+    double minShare;                  // the document must cover at least this share of the window ...
+    double maxShare;                  // ... and at most this one (it is framed, not cut)
+    std::vector<std::string> options; // the import mode, and how the screenshot is asked for
 };
 
 TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
@@ -566,20 +694,27 @@ TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
     const std::string artifacts = std::string(TARN_BINARY_DIR) + "/test-artifacts/";
     std::filesystem::create_directories(artifacts);
     const VIEW_CASE cases[] = {
-        {"data/teapot.DAE", "tarn_view_teapot.png", 0.05, 0.8},
-        {"data/PruebaLuces.DAE", "tarn_view_room.png", 0.05, 1.0},
+        {"data/teapot.DAE", "tarn_view_teapot.png", 0.05, 0.8, {"--engine-subset", "--screenshot"}},
+        {"data/PruebaLuces.DAE", "tarn_view_room.png", 0.05, 1.0, {"--engine-subset", "--screenshot"}},
         // A flat outline facing one way is first seen from that side: neither edge-on nor culled from behind.
-        {"tests/data/exporters/standing_outline.dae", "tarn_view_standing_outline.png", 0.05, 0.8, true},
+        {"tests/data/exporters/standing_outline.dae", "tarn_view_standing_outline.png", 0.05, 0.8, {"--screenshot"}},
+        // f3d's name for the screenshot, in its --name=value form.
+        {"data/teapot.DAE", "tarn_view_teapot_output.png", 0.05, 0.8, {"--output="}},
     };
     for (const VIEW_CASE& view : cases)
     {
         SCOPED_TRACE(view.document);
         const std::string out = artifacts + view.screenshot;
         std::filesystem::remove(out);
-        std::vector<std::string> arguments = {view.document, "--screenshot", out, "--frames", "10"};
-        if (view.extended)
+        std::vector<std::string> arguments = {view.document, "--frames", "10"};
+        arguments.insert(arguments.end(), view.options.begin(), view.options.end());
+        if (arguments.back().back() == '=')
         {
-            arguments.push_back("--extended");
+            arguments.back() += out;
+        }
+        else
+        {
+            arguments.push_back(out);
         }
         const RUN run = RunTool("tarn-view", arguments);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -592,6 +727,70 @@ TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
         EXPECT_GE(share, view.minShare);
         EXPECT_LE(share, view.maxShare);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Whether two screenshots are the same picture, pixel for pixel.
+bool SamePicture(const std::string& a, const std::string& b)
+{
+    IMAGE first;
+    IMAGE second;
+    LoadImage(&first, a.c_str());
+    LoadImage(&second, b.c_str());
+    if (!first.pixels || !second.pixels || first.width != second.width || first.height != second.height)
+    {
+        return false;
+    }
+    return std::equal(first.pixels, first.pixels + size_t(first.width) * size_t(first.height) * 4, second.pixels);
+}
+
+TEST(TarnView, DrawsTheSamePictureFromAnyDirectory)
+{
+    const std::string root = std::filesystem::current_path().string();
+    const std::string elsewhere = FixtureDirectory() + "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string fromRoot = FixtureDirectory() + "from_root.png";
+    const std::string fromElsewhere = FixtureDirectory() + "from_elsewhere.png";
+    const RUN atRoot = RunTool("tarn-view", {"data/teapot.DAE", "--screenshot", fromRoot, "--frames", "3"});
+    ASSERT_EQ(atRoot.status, 0) << atRoot.err;
+    const RUN away =
+        RunTool("tarn-view", {root + "/data/teapot.DAE", "--screenshot", fromElsewhere, "--frames", "3"}, elsewhere);
+    ASSERT_EQ(away.status, 0) << away.err;
+    EXPECT_TRUE(SamePicture(fromRoot, fromElsewhere));
+    IMAGE image;
+    LoadImage(&image, fromElsewhere.c_str());
+    ASSERT_NE(image.pixels, nullptr);
+    EXPECT_GT(ForegroundShare(image), 0.05);
+}
+
+// A copy of the viewer with shaders/ beside it reads those first: shaders that do not compile stop it with
+// status 2 and a line naming where they were read, instead of an empty window.
+TEST(TarnView, ShadersThatDoNotBuildEndTheViewerWithStatusTwo)
+{
+    const std::filesystem::path dir = std::filesystem::path(FixtureDirectory()) / "broken_install";
+    std::filesystem::create_directories(dir / "shaders");
+    std::filesystem::copy_file(std::string(TARN_BINARY_DIR) + "/tarn-view", dir / "tarn-view",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : {"static_meshes_vs.glsl", "lighting_common.glsl"})
+    {
+        std::filesystem::copy_file(std::filesystem::path("shaders") / name, dir / "shaders" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::ofstream(dir / "shaders" / "default_fs.glsl") << "void main() { this is not GLSL }\n";
+    const std::string shot = FixtureDirectory() + "broken_install.png";
+    std::filesystem::remove(shot);
+    const RUN run = RunTool(
+        "tarn-view", {std::filesystem::absolute("data/teapot.DAE").string(), "--screenshot", shot, "--frames", "1"},
+        dir.string(), (dir / "tarn-view").string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "tarn-view: the engine's default program cannot be built from the shaders in " +
+                                      (dir / "shaders").string()))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/check-documents.sh DIR [OUT]: every COLLADA document under DIR (*.dae, *.DAE, any depth) through the
 # asset tools, as a user would try them: tarn-info (what loads, triangles, what was skipped, load time) and
-# tarn-view --screenshot, in the default import and, when the tools accept it, with --extended. Prints one
+# tarn-view --screenshot, in the engine's subset (--engine-subset, what the demo reads) and in the extended import
+# (the tools' default). Prints one
 # Markdown table and writes it, the screenshots and one contact sheet (contact_sheet.png, ImageMagick's montage)
 # into OUT (default build/check-documents/). Needs a display or starts Xvfb; builds the tools when missing
 # (TARN_BUILD_DIR, default build/).
@@ -42,15 +43,7 @@ if [ ${#DOCUMENTS[@]} -eq 0 ]; then
     exit 1
 fi
 
-# The extended mode is checked only when the tools know the flag (usage errors exit with status 2).
-MODES=(default)
-status=0
-timeout "$TIMEOUT" "$INFO" --extended "${DOCUMENTS[0]}" > /dev/null 2>&1 || status=$?
-if [ "$status" -ne 2 ]; then
-    MODES+=(extended)
-else
-    echo "note: this tarn-info does not accept --extended; only the default import is checked" >&2
-fi
+MODES=(subset extended)
 
 # info_fields TEXT: the figures of one tarn-info run as "triangles|skipped|ms".
 info_fields()
@@ -87,9 +80,9 @@ for document in "${DOCUMENTS[@]}"; do
     for mode in "${MODES[@]}"; do
         flags=(--time)
         view_flags=()
-        if [ "$mode" = extended ]; then
-            flags+=(--extended)
-            view_flags+=(--extended)
+        if [ "$mode" = subset ]; then
+            flags+=(--engine-subset)
+            view_flags+=(--engine-subset)
         fi
         code=0
         text="$(timeout "$TIMEOUT" "$INFO" "${flags[@]}" "$document" 2> "$OUT/stderr.txt")" || code=$?

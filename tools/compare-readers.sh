@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Imports every COLLADA document the project has through both document readers, the engine's own (tarn-info-xml)
-# and the COLLADA DOM (tarn-info-dom), and compares what `tarn-info --digest` prints: model tree, names, node
+# and the COLLADA DOM (tarn-info-dom), and compares what `tarn-info --engine-subset --digest` prints: model tree, names, node
 # matrices, a checksum of every vertex, bind-pose, index, joint and animation-frame array, materials, textures and
 # lights; for a refused document, the check that refused it. The documents: the shipped ones (data/, tests/data/),
 # every document the import tests write (the tests run again with TARN_FIXTURE_ARCHIVE, which keeps them), and
@@ -13,6 +13,10 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 work="$build/reader-comparison"
 
+if ! grep -q '^TARN_HAVE_DOM:INTERNAL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
+    echo "the build in $build has no COLLADA DOM reader: configure it with -DTARN_COLLADA_DOM=ON" >&2
+    exit 1
+fi
 cmake --build "$build" -j "$(nproc)" --target tarn-info-xml tarn-info-dom tarn_tests > /dev/null
 
 # Intended differences: a file name (glob on the document's base name) and why the DOM reads it otherwise. The
@@ -48,7 +52,7 @@ done < <(find data tests/data tests/fuzz/corpus/fuzz_collada "$work/fixtures" -t
 describe()
 {
     local tool="$1" document="$2" status=0 output
-    output="$(cd "$(dirname "$document")" && timeout 120 "$tool" --digest "$(basename "$document")" 2>&1)" || status=$?
+    output="$(cd "$(dirname "$document")" && timeout 120 "$tool" --engine-subset --digest "$(basename "$document")" 2>&1)" || status=$?
     if [ "$status" -eq 0 ]; then
         printf '%s\n' "$output"
     else

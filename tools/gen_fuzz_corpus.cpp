@@ -1,11 +1,15 @@
 // Writes the seed corpora of the fuzz targets into tests/fuzz/corpus/<target>/ (run from the repository root;
 // the output is committed): small valid images of every variant the decoders read, shader sources with every
-// kind of include directive, and the project's own COLLADA documents that fit the fuzzers' input size.
+// kind of include directive, and COLLADA documents that fit the fuzzers' input size: the project's own, the
+// exporter-style fixtures and small hostile documents, each in both import modes.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/hostile_documents.h"
 #include "tests/image_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -172,13 +176,58 @@ void WriteShaderSeeds()
     }
 }
 
+// A document twice: as written (ending in a newline, so fuzz_collada reads it with the default import) and with
+// a trailing tab (an odd last byte: the extended import).
+void WriteBothModes(const std::string& dir, const std::string& name, std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\t'))
+    {
+        text.pop_back();
+    }
+    WriteText(dir + "/" + name, text + "\n");
+    WriteText(dir + "/extended_" + name, text + "\t");
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The project's documents, the exporter-style fixtures, and small documents of each hostile kind (the tests and the
+// benchmark load the same kinds at their worst).
 void WriteColladaSeeds()
 {
     const std::string dir = CorpusDir("fuzz_collada");
-    for (const char* source :
-         {"data/PruebaLuces.DAE", "tests/data/skinned_bend.dae", "tests/data/skinned_bend_matrix.dae"})
+    std::vector<fs::path> sources = {"data/PruebaLuces.DAE", "tests/data/skinned_bend.dae",
+                                     "tests/data/skinned_bend_matrix.dae"};
+    for (const fs::directory_entry& entry : fs::directory_iterator("tests/data/exporters"))
     {
-        fs::copy_file(source, dir + "/" + fs::path(source).filename().string(), fs::copy_options::overwrite_existing);
+        if (entry.path().extension() == ".dae")
+        {
+            sources.push_back(entry.path());
+        }
+    }
+    for (const fs::path& source : sources)
+    {
+        WriteBothModes(dir, source.filename().string(), ReadText(source));
+    }
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } crafted[] = {
+        {"hostile_offset_overflow.dae", hostile::OffsetOverflow()},
+        {"hostile_offset_negative.dae", hostile::OffsetOverflow("-2147483648")},
+        {"hostile_instance_nodes.dae", hostile::InstanceNodeAmplification(40, 30)},
+        {"hostile_ear_clipping.dae", hostile::EarClippingWorstCase(4, 64)},
+        {"hostile_empty_geometries.dae", hostile::ManyEmptyGeometries(60)},
+        {"hostile_deep_chain.dae", hostile::DeepChainWithSiblings(60, 4)},
+        {"hostile_bindings.dae", hostile::ManyBindings(64, 12)},
+    };
+    for (const auto& document : crafted)
+    {
+        WriteBothModes(dir, document.name, document.text);
     }
 }
 } // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tools/make-pictures.sh: the README's pictures, made with the project's own programs under a private Xvfb: the
 # demo's window (tools/run-demo.sh) and tarn-view screenshots of a few of the generated documents, each scaled
-# to 600 x 384 (256 colours) and written to docs/pictures/. Documents outside the engine's own subset are shown with
-# --extended, once tarn-view accepts it (until then they are left out, with a note).
+# to 600 x 384 (256 colours) and written to docs/pictures/. Documents inside the engine's own subset are shown as
+# the demo's import reads them (--engine-subset), the others with the extended import, the tools' default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD="${TARN_BUILD_DIR:-build}"
@@ -26,9 +26,6 @@ source tools/script_support.sh
 start_xvfb
 trap 'stop_xvfb; rm -rf "$scratch"' EXIT
 export SDL_AUDIODRIVER=dummy
-extended=yes
-"$BUILD/tarn-view" --extended tests/data/exporters/cube_multi_offset.dae --screenshot "$scratch/probe.png" \
-    --frames 1 > /dev/null 2>&1 || [ $? -ne 2 ] || extended=no
 
 # picture name, document, needs the extended import
 PICTURES=(
@@ -41,13 +38,9 @@ PICTURES=(
 )
 for entry in "${PICTURES[@]}"; do
     read -r name document needs_extended <<< "$entry"
-    flags=()
+    flags=(--engine-subset)
     if [ "$needs_extended" = yes ]; then
-        if [ "$extended" = no ]; then
-            echo "note: $name left out: tarn-view has no --extended yet" >&2
-            continue
-        fi
-        flags=(--extended)
+        flags=()
     fi
     "$BUILD/tarn-view" "${flags[@]}" "$document" --screenshot "$scratch/$name.png" --frames "$FRAMES" > /dev/null
     convert "$scratch/$name.png" -resize 600x384 -colors 256 "PNG8:$OUT/$name.png"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine if needed and runs the demo from the repository root. Without a display the demo runs
+# Builds the engine, the demo and the asset tools (build/tarn, build/tarn-info, build/tarn-view) if needed and
+# runs the demo from the repository root. Without a display the demo runs
 # under a private Xvfb server for TARN_RUN_SECONDS seconds (default 10), a PNG screenshot of its window is
 # saved, and the demo is ended the way a user would: with the Escape key.
 set -euo pipefail
@@ -10,7 +11,7 @@ seconds="${TARN_RUN_SECONDS:-10}"
 screenshot="${TARN_SCREENSHOT:-$build/screenshot.png}"
 
 source tools/script_support.sh
-build_demo "$build"
+build_demo "$build" tarn tarn-info tarn-view
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
     exec "$build/tarn"

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer + UBSan) and runs each for SECONDS seconds (default
 # 60), starting from the committed seed corpus in tests/fuzz/corpus/<target>/ and growing a working corpus in
-# the build directory. Any crash, leak, timeout or sanitizer report fails the run; the reproducer is left in
-# <build>/artifacts/. Usage: run-fuzz.sh [SECONDS] [TARGET...]
+# the build directory, which a later run continues from. Any crash, leak, timeout or sanitizer report fails the
+# run; the reproducer is left in <build>/artifacts/. --campaign runs each target for 30 minutes instead, for a
+# dedicated run; each target's executions and corpus size are printed as it ends.
+# Usage: run-fuzz.sh [SECONDS | --campaign] [TARGET...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 seconds="${1:-60}"
+if [ "$seconds" = "--campaign" ]; then
+    seconds=1800
+fi
 shift || true
 build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=("$@")
@@ -45,7 +50,9 @@ for target in "${targets[@]}"; do
         tail -n 40 "$build/$target.log"
         status=1
     else
-        grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units|cov:' "$build/$target.log" | tail -n 2
+        grep -E 'stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb' "$build/$target.log" |
+            tr '\n' ' '
+        echo "corpus: $(ls "$corpus" | wc -l) inputs"
     fi
 done
 exit "$status"

@@ -55,13 +55,18 @@ configure_build()
     cmake -S . -B "$dir" "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 
-# build_demo DIR [TARGET]: installs what is missing and builds the demo (optimised, with debug information) into
-# DIR: build/tarn, or TARGET.
+# build_demo DIR [TARGET...]: installs what is missing and builds the demo (optimised, with debug information)
+# into DIR: build/tarn, or the TARGETs.
 build_demo()
 {
+    local dir="$1"
+    shift
     bash tools/install-deps.sh
-    configure_build "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$1" --target "${2:-tarn}" -j "$(nproc)"
+    configure_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    if [ $# -eq 0 ]; then
+        set -- tarn
+    fi
+    cmake --build "$dir" --target "$@" -j "$(nproc)"
 }
 
 # make_config_dir: prints a fresh directory for the configuration file of a demo run by a script (tarn_test_demo

@@ -1,14 +1,15 @@
-// tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae: loads one COLLADA document through the
-// engine's import, exactly as the demo's loads do but from the file named on the command line, and prints what
-// the engine built from it: the model tree with node matrices, meshes, materials, lights, armatures and
-// animations, then what the import left out and why. --extended loads it with the extended import; without it,
-// the last line says how much the extended import would add (the document is loaded a second time to find out).
-// --digest adds a checksum of every array the import filled (vertices, bind pose, indices, joints, animation
-// frames), so that two builds can be compared byte for byte; --time adds where the load's time went and the
-// process's peak memory. --summary prints only one line for scripts instead: models, meshes, vertices,
-// triangles, the world-space box of the vertices the triangles use, and the world-space area of the triangles.
-// A refused document exits with status 1 and one line saying which check refused it; usage errors and a missing
-// GL context exit with status 2.
+// tarn-info [OPTIONS] FILE.dae: loads one COLLADA document through the engine's import, from the file named on
+// the command line, and prints what the engine built from it: the model tree with node matrices, meshes,
+// materials, lights, armatures and animations, then what the import left out and why. It reads with the extended
+// import, which takes what real exporters write; --engine-subset reads exactly what the demo's default import
+// reads, and the last line then says how much the extended import would add (the document is loaded a second
+// time to find out). --digest adds a checksum of every array the import filled (vertices, bind pose, indices,
+// joints, animation frames), so that two builds can be compared byte for byte; --time adds where the load's
+// time went and the process's peak memory. --summary prints only one line for scripts instead of the tree:
+// models, meshes, vertices, triangles, the world-space box of the vertices the triangles use, and the world-space
+// area of the triangles (with --digest, one checksum over every array; --time still follows). --help lists the
+// options (tools/command_line.h reads them). A refused document exits with status 1 and one line saying which
+// check refused it; usage errors and a missing GL context exit with status 2.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +26,7 @@
 #include "import/transforms.h"
 #include "render/texture.h"
 #include "scene/scene.h"
+#include "tools/command_line.h"
 #include "tools/tool_support.h"
 
 namespace
@@ -342,6 +343,35 @@ void MeasureModel(const MODEL3D* model, const MATRIX4& parentWorld, WORLD_MEASUR
     }
 }
 
+// One checksum over every array of the model tree that --digest lists line by line, in the same order.
+uint64_t DigestOfTree(const MODEL3D* model, uint64_t hash)
+{
+    if (const MESH* mesh = model->mesh)
+    {
+        hash = Digest(mesh->vertices.data, sizeof(VERTEX) * size_t(mesh->vertices.count), hash);
+        hash = Digest(mesh->bindPoseVertices.data, sizeof(VERTEX) * size_t(mesh->bindPoseVertices.count), hash);
+        for (const SUBMESH* part = mesh->parts.first; part; part = part->next)
+        {
+            hash = Digest(part->indices.Indices(), 2 * size_t(part->indices.count), hash);
+        }
+    }
+    if (model->armature)
+    {
+        const uint64_t joints = DigestOfJoints(model->armature);
+        hash = Digest(&joints, sizeof(joints), hash);
+    }
+    if (model->animation)
+    {
+        const uint64_t frames = DigestOfFrames(model->animation);
+        hash = Digest(&frames, sizeof(frames), hash);
+    }
+    for (const MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        hash = DigestOfTree(child, hash);
+    }
+    return hash;
+}
+
 void PrintSummary(const SCENE* scene, const MODEL3D* root)
 {
     const LOAD_COUNTS counts = CountLoad(scene, root);
@@ -361,7 +391,37 @@ void PrintSummary(const SCENE* scene, const MODEL3D* root)
         printf(" bounds=%.7g,%.7g,%.7g,%.7g,%.7g,%.7g", measure.low[0] + 0.0, measure.low[1] + 0.0,
                measure.low[2] + 0.0, measure.high[0] + 0.0, measure.high[1] + 0.0, measure.high[2] + 0.0);
     }
-    printf(" area=%.7g\n", measure.area);
+    printf(" area=%.7g", measure.area);
+    if (g_PrintDigests)
+    {
+        printf(" digest=%016llx", (unsigned long long)DigestOfTree(root, Digest(nullptr, 0)));
+    }
+    printf("\n");
+}
+
+void PrintDocument(const SCENE* scene, const MODEL3D* root, const std::string& path, const LOAD_COUNTS& counts,
+                   const IMPORT_REPORT& report)
+{
+    printf("document: %s\n", path.c_str());
+    printf("up axis: %s\n", DocumentIsXUp()           ? "X_UP (turned to Y-up)"
+                            : g_ImportContext.upAxisZ ? "Z_UP (turned to Y-up)"
+                                                      : "Y_UP");
+    printf("models: %d below the document root, with meshes: %d, vertices: %d, triangles: %d\n", counts.models,
+           counts.meshes, counts.vertices, counts.triangles);
+    printf("model tree:\n");
+    PrintModel(root, 1);
+    PrintLights(scene);
+    PrintSkipped(report);
+}
+
+void PrintTiming(const IMPORT_TIMING& timing)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    printf("load time: %.2f ms (read %.2f, parse %.2f, build %.2f, upload %.2f)\n",
+           timing.readMs + timing.parseMs + timing.buildMs + timing.uploadMs, timing.readMs, timing.parseMs,
+           timing.buildMs, timing.uploadMs);
+    printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
 }
 
 } // namespace
@@ -370,39 +430,39 @@ int main(int argc, char** argv)
 {
     bool printTiming = false;
     bool summary = false;
+    const auto set = [](bool* flag)
+    {
+        return [flag](const std::string&)
+        {
+            *flag = true;
+            return true;
+        };
+    };
+    TOOL_COMMAND command = {
+        "tarn-info", "FILE.dae",
+        "Prints what the engine builds from a COLLADA document: model tree, meshes, materials, lights, armatures,\n"
+        "animations, and what the import left out. Reads with the extended import unless --engine-subset.\n"
+        "Exit status: 0 loaded, 1 refused (the reason on standard error), 2 usage error or no OpenGL.",
+        ImportModeOptions()};
+    const std::vector<TOOL_OPTION> own = {
+        {{"--summary"},
+         "",
+         "one line for scripts: counts, world box and area (hints on standard error)",
+         set(&summary)},
+        {{"--digest"},
+         "",
+         "add checksums of every array the import filled (with --summary: one over them all)",
+         set(&g_PrintDigests)},
+        {{"--time"}, "", "add where the load's time went and the peak memory", set(&printTiming)},
+        // A pose time, where one is built, takes f3d's "--animation-time" as a second name.
+    };
+    command.options.insert(command.options.end(), own.begin(), own.end());
+    g_ImportOptions.extended = true;
     std::string path;
-    for (int i = 1; i < argc; ++i)
+    const int status = ReadCommandLine(command, argc, argv, &path);
+    if (status >= 0)
     {
-        if (std::strcmp(argv[i], "--digest") == 0)
-        {
-            g_PrintDigests = true;
-        }
-        else if (std::strcmp(argv[i], "--time") == 0)
-        {
-            printTiming = true;
-        }
-        else if (std::strcmp(argv[i], "--extended") == 0)
-        {
-            g_ImportOptions.extended = true;
-        }
-        else if (std::strcmp(argv[i], "--summary") == 0)
-        {
-            summary = true;
-        }
-        else if (path.empty() && argv[i][0] != '-')
-        {
-            path = argv[i];
-        }
-        else
-        {
-            path.clear();
-            break;
-        }
-    }
-    if (path.empty())
-    {
-        fprintf(stderr, "usage: tarn-info [--extended] [--digest] [--time] [--summary] FILE.dae\n");
-        return 2;
+        return status;
     }
     if (!OpenHiddenGlWindow())
     {
@@ -417,36 +477,28 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarn-info: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         return 1;
     }
-    if (summary)
-    {
-        PrintSummary(scene, root);
-        return 0;
-    }
     // A second load (for the extended comparison) replaces what the context and the report say of this one.
     const IMPORT_TIMING timing = g_ImportContext.timing;
     const IMPORT_REPORT report = g_ImportReport;
-
     const LOAD_COUNTS counts = CountLoad(scene, root);
-    printf("document: %s\n", path.c_str());
-    printf("up axis: %s\n", DocumentIsXUp()           ? "X_UP (turned to Y-up)"
-                            : g_ImportContext.upAxisZ ? "Z_UP (turned to Y-up)"
-                                                      : "Y_UP");
-    printf("models: %d below the document root, with meshes: %d, vertices: %d, triangles: %d\n", counts.models,
-           counts.meshes, counts.vertices, counts.triangles);
-    printf("model tree:\n");
-    PrintModel(root, 1);
-    PrintLights(scene);
-    PrintSkipped(report);
+    if (summary)
+    {
+        PrintSummary(scene, root);
+        if (!g_ImportOptions.extended && counts.triangles == 0)
+        {
+            fprintf(stderr, "tarn-info: hint: the engine's subset draws nothing of %s; %s (without --engine-subset)\n",
+                    path.c_str(), ExtendedGainLine(path, counts).c_str());
+        }
+    }
+    else
+    {
+        PrintDocument(scene, root, path, counts, report);
+    }
     if (printTiming)
     {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        printf("load time: %.2f ms (read %.2f, parse %.2f, build %.2f, upload %.2f)\n",
-               timing.readMs + timing.parseMs + timing.buildMs + timing.uploadMs, timing.readMs, timing.parseMs,
-               timing.buildMs, timing.uploadMs);
-        printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+        PrintTiming(timing);
     }
-    if (!g_ImportOptions.extended)
+    if (!summary && !g_ImportOptions.extended)
     {
         printf("%s\n", ExtendedGainLine(path, counts).c_str());
     }

@@ -1,14 +1,17 @@
-// tarn-view FILE.dae [--extended] [--watch] [--screenshot OUT.png] [--frames N]: shows one COLLADA document in the
-// engine's window, titled with the document's name, loaded through the engine's import (the extended one with
-// --extended; without it, one line says how much the extended import would add), seen by a camera that orbits the
-// bounds of its vertices. The document's own lights light it; a document without lights gets one white light
-// that travels with the camera. A document whose surfaces mostly face one way (a flat outline, a disc) is first
-// seen from that side, not edge-on or from behind where back faces are culled. The scene's Tick plays its
-// animation. The engine's main loop runs it: Escape or closing the window ends it. The mouse and keys drive the
-// view (tools/viewer_controls.h); a file dropped on the window replaces the document, and with --watch the
-// document is read again whenever its file changes. With --screenshot, the camera turns by itself instead, N
-// frames (default 120) run and the last one is written as a PNG, then the program ends. A refused document exits
-// with status 1 and the reason; usage errors, no GL context and no window on a screen exit with status 2.
+// tarn-view [OPTIONS] FILE.dae: shows one COLLADA document in the engine's window, titled with the document's
+// name, loaded through the engine's extended import (with --engine-subset, exactly what the demo's default import
+// reads, and one line says how much the extended import would add), seen by a camera that orbits the bounds of
+// its vertices. The document's own lights light it; a document without lights gets one white light that travels
+// with the camera. A document whose surfaces mostly face one way (a flat outline, a disc) is first seen from that
+// side, not edge-on or from behind where back faces are culled. The scene's Tick plays its animation. The
+// engine's main loop runs it: Escape or closing the window ends it. The mouse and keys drive the view
+// (tools/viewer_controls.h); a file dropped on the window replaces the document, and with --watch the document is
+// read again whenever its file changes. With --screenshot (or f3d's --output), the camera turns by itself
+// instead, N frames (default 120) run and the last one is written as a PNG, then the program ends. --help lists
+// the options (tools/command_line.h reads them). The engine's shaders are looked for beside the executable, where
+// they are installed, then in the source tree it was built from, so it runs from any directory. A refused
+// document exits with status 1 and the reason; usage errors, no GL context, no window on a screen (unless
+// --screenshot) and shaders that are missing or do not build exit with status 2.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,11 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/engine.h"
+#include "app/engine_files.h"
 #include "math/matrix_stack.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -30,6 +33,7 @@
 #include "render/screenshot.h"
 #include "render/shader_program.h"
 #include "scene/scene_globals.h"
+#include "tools/command_line.h"
 #include "tools/tool_support.h"
 #include "tools/viewer_controls.h"
 
@@ -218,56 +222,65 @@ void Reopen(VIEWER* viewer)
     }
 }
 
-int Usage()
-{
-    fprintf(stderr, "usage: tarn-view FILE.dae [--extended] [--watch] [--screenshot OUT.png] [--frames N]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string path;
     std::string screenshot;
     int frames = 120;
     bool watch = false;
-    for (int i = 1; i < argc; ++i)
+    TOOL_COMMAND command = {
+        "tarn-view", "FILE.dae",
+        "Shows a COLLADA document in the engine's window, seen by a camera that orbits it; Escape ends it.\n"
+        "Left drag turns, right or middle drag pans, the wheel zooms, F frames the model, Space pauses the\n"
+        "animation, C steps through the document's cameras; a file dropped on the window is shown instead.\n"
+        "Reads with the extended import unless --engine-subset.\n"
+        "Exit status: 0 shown, 1 refused (the reason on standard error) or screenshot not written, 2 usage error,\n"
+        "no OpenGL, no window on a screen (a view needs one; --screenshot does not) or the engine's shaders not\n"
+        "built.",
+        ImportModeOptions()};
+    // f3d's names are more names of the same entries: a window size takes "--resolution" (f3d writes W,H), a
+    // document camera "--camera-index", a pose time "--animation-time".
+    const std::vector<TOOL_OPTION> own = {
+        {{"--screenshot", "--output"},
+         "OUT.png",
+         "run the frames, write the last one as a PNG and exit",
+         [&](const std::string& value)
+         {
+             screenshot = value;
+             return !value.empty();
+         }},
+        {{"--frames"},
+         "N",
+         "frames run before the screenshot (default 120)",
+         [&](const std::string& value) { return ReadInteger(value, 1, 1000000, &frames); }},
+        {{"--watch"},
+         "",
+         "read the document again whenever its file changes",
+         [&](const std::string&)
+         {
+             watch = true;
+             return true;
+         }},
+    };
+    command.options.insert(command.options.end(), own.begin(), own.end());
+    g_ImportOptions.extended = true;
+    std::string path;
+    const int status = ReadCommandLine(command, argc, argv, &path);
+    if (status >= 0)
     {
-        if (strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-        {
-            screenshot = argv[++i];
-        }
-        else if (strcmp(argv[i], "--extended") == 0)
-        {
-            g_ImportOptions.extended = true;
-        }
-        else if (strcmp(argv[i], "--watch") == 0)
-        {
-            watch = true;
-        }
-        else if (strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-        {
-            frames = atoi(argv[++i]);
-            if (frames < 1)
-            {
-                return Usage();
-            }
-        }
-        else if (path.empty() && argv[i][0] != '-')
-        {
-            path = argv[i];
-        }
-        else
-        {
-            return Usage();
-        }
-    }
-    if (path.empty())
-    {
-        return Usage();
+        return status;
     }
 
+    // Beside the executable, installed, or in the source tree this program was built from.
+    if (!FindEngineShaders(TARN_SOURCE_SHADERS))
+    {
+        fprintf(stderr,
+                "tarn-view: the engine's shaders are in none of: shaders/ beside the executable, "
+                "../share/tarn/shaders/ from it, %s\n",
+                TARN_SOURCE_SHADERS);
+        return 2;
+    }
     if (!InitPlatform())
     {
         fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
@@ -286,6 +299,14 @@ int main(int argc, char** argv)
     g_Quit = false;
     g_Paused = false;
     InitEngine();
+    if (!g_DefaultProgram->linked)
+    {
+        fprintf(stderr, "tarn-view: the engine's default program cannot be built from the shaders in %s\n",
+                g_ShaderDirectory.c_str());
+        ShutdownPlatform();
+        CloseDisplay();
+        return 2;
+    }
 
     if (!OpenDocument(&viewer, path, true))
     {
@@ -314,12 +335,12 @@ int main(int argc, char** argv)
             Reopen(&viewer);
         }
     }
-    int status = 0;
+    int exitStatus = 0;
     if (!screenshot.empty() && (!running || frame < frames))
     {
         // Stopped (Escape, the window closed, a stop signal) before the frame to be shot.
         fprintf(stderr, "tarn-view: stopped before its %d frames ran; no screenshot written\n", frames);
-        status = 1;
+        exitStatus = 1;
     }
     else if (!screenshot.empty())
     {
@@ -335,12 +356,12 @@ int main(int argc, char** argv)
         else
         {
             fprintf(stderr, "tarn-view: cannot write %s\n", screenshot.c_str());
-            status = 1;
+            exitStatus = 1;
         }
     }
     // The viewer's stop sequence: the audio device is closed, then the GL context and SDL.
     StopViewerInput(&viewer);
     ShutdownPlatform();
     CloseDisplay();
-    return status;
+    return exitStatus;
 }

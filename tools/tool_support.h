@@ -1,7 +1,7 @@
 // What the asset tools (tarn-info, tarn-view) share: loading one named document into a scene through the
 // engine's import, with the model tree, animations and lights the demo's loads would build from it, the
 // one-line reason when the import refuses the document, and the one line saying what the extended import would
-// add to the default one. Header-only: every tools/*.cpp is an executable.
+// add to the engine's subset (--engine-subset). Header-only: every tools/*.cpp is an executable.
 #pragma once
 
 #include <SDL.h>
@@ -57,7 +57,8 @@ inline std::string ImportFailureReason()
     case kImportNoUpAxis:
         return "no up axis: asset/up_axis is missing";
     case kImportXUp:
-        return "X_UP: documents with the X axis up are not supported (--extended turns them to Y-up)";
+        return "X_UP: the engine's subset does not take documents with the X axis up (the extended import, the "
+               "tools' default, turns them to Y-up)";
     case kImportMissingLibrary:
     {
         const char* missing = !context.libraryVisualScenes ? "library_visual_scenes"
@@ -146,7 +147,7 @@ inline std::string ExtendedGainLine(const std::string& path, const LOAD_COUNTS& 
     g_ImportOptions.extended = wasExtended;
     if (!root)
     {
-        return "--extended would add nothing: it refuses the document too (" + ImportFailureReason() + ")";
+        return "the extended import would add nothing: it refuses the document too (" + ImportFailureReason() + ")";
     }
     const LOAD_COUNTS extended = CountLoad(extendedScene, root);
     struct DIFFERENCE
@@ -172,5 +173,5 @@ inline std::string ExtendedGainLine(const std::string& path, const LOAD_COUNTS& 
                       (difference.amount == 1 || difference.amount == -1 ? difference.one : difference.many);
         }
     }
-    return listed.empty() ? "--extended would add nothing" : "--extended would add: " + listed;
+    return listed.empty() ? "the extended import would add nothing" : "the extended import would add: " + listed;
 }

@@ -1,0 +1,215 @@
+// What lies below the elements of the node walk (see walk_search.h). Every answer is kept for the rest of the
+// load, so each element's children are examined once whatever the number of nodes above it.
+#include "import/walk_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "import/geometry.h"
+#include "import/import_report.h"
+
+namespace
+{
+
+struct FIRST_FOUND
+{
+    ELEMENT element = nullptr;
+    int depth = 0; // levels below the element searched from
+};
+
+// The two reachability answers of one element, as bits.
+constexpr uint8_t kHoldsGeometry = 1;
+constexpr uint8_t kHoldsController = 2;
+
+// Reachability with references is a graph that may hold cycles (a node referring to one of its ancestors): the
+// answers are found per strongly connected part (Tarjan's method), every member of a cycle sharing its answer.
+struct REACH_SEARCH
+{
+    struct STATE
+    {
+        int index = -1;
+        int lowest = -1;
+        bool onStack = false;
+        bool done = false;
+        uint8_t holds = 0;
+    };
+    std::unordered_map<ELEMENT, STATE> states;
+    std::vector<ELEMENT> stack;
+    int nextIndex = 0;
+};
+
+struct SEARCHES
+{
+    std::unordered_map<ELEMENT, FIRST_FOUND> firstGeometry;
+    std::unordered_map<ELEMENT, bool> importable; // by geometry element
+    REACH_SEARCH reach;
+};
+SEARCHES g_Searches;
+
+// The element of a child that the search continues into: an instance_node in the extended import stands for
+// the node it refers to (or for nothing when it names none).
+ELEMENT Successor(ELEMENT child)
+{
+    if (!g_ImportOptions.extended || !ElementIs(child, "instance_node"))
+    {
+        return child;
+    }
+    ELEMENT node = ResolveUrl(child);
+    return ElementIs(node, "node") ? node : nullptr;
+}
+
+// What an element reached counts for. Only the extended import asks whether any importable geometry lies below (the
+// default one asks of the first geometry alone), so only it decides, and reports, every geometry on the way.
+uint8_t OwnMatch(ELEMENT element)
+{
+    if (ElementIs(element, "instance_geometry"))
+    {
+        return g_ImportOptions.extended && GeometryImportable(element) ? kHoldsGeometry : 0;
+    }
+    return ElementIs(element, "instance_controller") ? kHoldsController : 0;
+}
+
+void Visit(ELEMENT element)
+{
+    REACH_SEARCH& search = g_Searches.reach;
+    {
+        REACH_SEARCH::STATE& state = search.states[element];
+        state.index = state.lowest = search.nextIndex++;
+        state.onStack = true;
+    }
+    search.stack.push_back(element);
+    uint8_t holds = 0;
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        ELEMENT next = Successor(child);
+        if (!next)
+        {
+            continue;
+        }
+        holds |= OwnMatch(next);
+        auto found = search.states.find(next);
+        if (found == search.states.end())
+        {
+            Visit(next);
+            const REACH_SEARCH::STATE& reached = search.states[next];
+            REACH_SEARCH::STATE& state = search.states[element];
+            state.lowest = std::min(state.lowest, reached.lowest);
+            holds |= reached.holds;
+        }
+        else if (found->second.onStack)
+        {
+            REACH_SEARCH::STATE& state = search.states[element];
+            state.lowest = std::min(state.lowest, found->second.index);
+        }
+        else
+        {
+            holds |= found->second.holds;
+        }
+    }
+    REACH_SEARCH::STATE& state = search.states[element];
+    state.holds |= holds;
+    if (state.lowest != state.index)
+    {
+        return; // a member of a cycle whose first element is still being searched: it settles them all
+    }
+    // The cycle's members share what any of them reaches.
+    const auto first = std::find(search.stack.begin(), search.stack.end(), element);
+    uint8_t shared = 0;
+    for (auto member = first; member != search.stack.end(); ++member)
+    {
+        shared |= search.states[*member].holds;
+    }
+    for (auto member = first; member != search.stack.end(); ++member)
+    {
+        REACH_SEARCH::STATE& settled = search.states[*member];
+        settled.holds = shared;
+        settled.onStack = false;
+        settled.done = true;
+    }
+    search.stack.erase(first, search.stack.end());
+}
+
+uint8_t Reach(ELEMENT element)
+{
+    if (!element)
+    {
+        return 0;
+    }
+    auto found = g_Searches.reach.states.find(element);
+    if (found == g_Searches.reach.states.end() || !found->second.done)
+    {
+        Visit(element);
+        found = g_Searches.reach.states.find(element);
+    }
+    return found->second.holds;
+}
+
+} // namespace
+
+void ForgetWalkSearches()
+{
+    g_Searches = SEARCHES();
+}
+
+ELEMENT FirstGeometryBelow(ELEMENT element)
+{
+    if (!element)
+    {
+        return nullptr;
+    }
+    auto known = g_Searches.firstGeometry.find(element);
+    if (known != g_Searches.firstGeometry.end())
+    {
+        return known->second.element;
+    }
+    // Breadth-first order is by depth first, then by document order within a depth: of the children's answers the
+    // shallowest wins, the earliest child on a tie.
+    FIRST_FOUND first;
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        FIRST_FOUND candidate;
+        if (ElementIs(child, "instance_geometry"))
+        {
+            candidate = {child, 1};
+        }
+        else if (ELEMENT below = FirstGeometryBelow(child))
+        {
+            candidate = {below, g_Searches.firstGeometry[child].depth + 1};
+        }
+        if (candidate.element && (!first.element || candidate.depth < first.depth))
+        {
+            first = candidate;
+        }
+    }
+    g_Searches.firstGeometry[element] = first;
+    return first.element;
+}
+
+bool ImportableGeometryBelow(ELEMENT element)
+{
+    return (Reach(element) & kHoldsGeometry) != 0;
+}
+
+bool ControllerBelow(ELEMENT element)
+{
+    return (Reach(element) & kHoldsController) != 0;
+}
+
+bool GeometryImportable(ELEMENT instance)
+{
+    ELEMENT geometry = ResolveUrl(instance);
+    if (!geometry)
+    {
+        return false;
+    }
+    auto known = g_Searches.importable.find(geometry);
+    if (known != g_Searches.importable.end())
+    {
+        return known->second;
+    }
+    const bool importable = CanImportGeometry(geometry);
+    g_Searches.importable[geometry] = importable;
+    return importable;
+}
