@@ -229,7 +229,7 @@ TEST(StartupTest, StopSignalEndsARunningMainLoopAtTheEndOfItsFrame)
         {"x11", "tarn", {}, SIGTERM, 0},
         {"x11", "tarn-view", {"data/teapot.DAE"}, SIGINT, 0},
         // Stopped before its frames ran: no picture, and a status that says so.
-        {"offscreen", "tarn-view", {"data/teapot.DAE", "--screenshot", shot, "--frames", "100000000"}, SIGTERM, 1},
+        {"offscreen", "tarn-view", {"data/teapot.DAE", "--screenshot", shot, "--frames", "1000000"}, SIGTERM, 1},
     };
     for (const CASE& c : cases)
     {
