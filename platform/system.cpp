@@ -37,9 +37,7 @@ void RaiseProcessPriority()
     setpriority(PRIO_PROCESS, 0, -5);
 }
 
-void OpenConsoleOutput()
-{
-}
+void OpenConsoleOutput() {}
 
 void StartVideo()
 {

@@ -15,8 +15,8 @@
 
 extern char** environ;
 
-// One built program started from the repository root, its standard output and error both to one file, watched through /proc while it
-// runs. Killed when the test gives up on it, so ctest never waits for it.
+// One built program started from the repository root, its standard output and error both to one file, watched through
+// /proc while it runs. Killed when the test gives up on it, so ctest never waits for it.
 class SPAWNED
 {
 public:
@@ -130,4 +130,3 @@ public:
 private:
     int ended = -1;
 };
-

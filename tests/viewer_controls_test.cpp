@@ -146,7 +146,8 @@ protected:
     // World units per window pixel at the centre's depth.
     float PerPixel() const
     {
-        return float(2.0 * double(viewer.orbit.distance) * std::tan(M_PI / 6.0) / double(viewer.camera->viewportHeight));
+        return float(2.0 * double(viewer.orbit.distance) * std::tan(M_PI / 6.0) /
+                     double(viewer.camera->viewportHeight));
     }
     void ExpectCentreStraightAhead() const
     {
@@ -356,7 +357,8 @@ std::string SquareDocument(int side)
     const std::string s = std::to_string(side);
     return "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">"
            "<asset><up_axis>Y_UP</up_axis></asset><library_geometries><geometry id=\"q\"><mesh>"
-           "<source id=\"p\"><float_array id=\"pa\" count=\"12\">0 0 0 " + s + " 0 0 " + s + " " + s + " 0 0 " + s +
+           "<source id=\"p\"><float_array id=\"pa\" count=\"12\">0 0 0 " +
+           s + " 0 0 " + s + " " + s + " 0 0 " + s +
            " 0</float_array><technique_common><accessor source=\"#pa\" count=\"4\" stride=\"3\">"
            "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>"
            "</accessor></technique_common></source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/>"
@@ -385,8 +387,10 @@ TEST(TarnViewWindow, TitleNamesTheDocumentAndWatchReadsItAgainWhenItChanges)
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(run.WaitUntil([&] { return run.Catches(SIGTERM); })); // the main loop runs
 
-    FILE* search = popen(("xdotool search --pid " + std::to_string(run.pid) +
-                          " --name '^watched square.dae - tarn-view$' 2>/dev/null").c_str(), "r");
+    FILE* search = popen(
+        ("xdotool search --pid " + std::to_string(run.pid) + " --name '^watched square.dae - tarn-view$' 2>/dev/null")
+            .c_str(),
+        "r");
     ASSERT_NE(search, nullptr);
     char window[64] = "";
     const bool found = fgets(window, sizeof(window), search) != nullptr;
@@ -402,10 +406,12 @@ TEST(TarnViewWindow, TitleNamesTheDocumentAndWatchReadsItAgainWhenItChanges)
     EXPECT_TRUE(run.WaitUntil(
         [&] { return ReadFile(output).find("tarn-view: " + document + ": unreadable") != std::string::npos; }));
     WriteFile(document, SquareDocument(5));
-    EXPECT_TRUE(run.WaitUntil([&] {
-        const std::string text = ReadFile(output);
-        return text.find(opened) != text.rfind(opened);
-    }));
+    EXPECT_TRUE(run.WaitUntil(
+        [&]
+        {
+            const std::string text = ReadFile(output);
+            return text.find(opened) != text.rfind(opened);
+        }));
     kill(run.pid, SIGTERM);
     EXPECT_EQ(run.Wait(), 0);
 }

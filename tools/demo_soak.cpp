@@ -28,8 +28,8 @@ public:
     void Reserved() override {}
 };
 
-constexpr int kSettleFrames = 60;  // the first frames compile shaders and upload on first use
-constexpr int kCheckpoints = 6;    // resident memory is printed this many times over the run
+constexpr int kSettleFrames = 60; // the first frames compile shaders and upload on first use
+constexpr int kCheckpoints = 6;   // resident memory is printed this many times over the run
 
 // Resident set size of this process in MB, from /proc/self/statm (second field, in pages).
 double ResidentMb()

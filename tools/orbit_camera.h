@@ -84,8 +84,8 @@ inline void OrbitPan(ORBIT* orbit, float dxPixels, float dyPixels, int viewportH
 // Wheel steps toward the model (positive) or away from it (negative), within the limits around framedDistance.
 inline void OrbitZoom(ORBIT* orbit, float steps, float framedDistance)
 {
-    orbit->distance = std::clamp(orbit->distance * std::pow(kOrbitZoomStep, steps),
-                                 kOrbitNearestShare * framedDistance, kOrbitFarthestShare * framedDistance);
+    orbit->distance = std::clamp(orbit->distance * std::pow(kOrbitZoomStep, steps), kOrbitNearestShare * framedDistance,
+                                 kOrbitFarthestShare * framedDistance);
 }
 
 // Clipping planes that enclose a sphere of radius about modelCentre as seen from the orbit's eye.

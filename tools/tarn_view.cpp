@@ -107,7 +107,7 @@ private:
 
 // Starts the orbit where the eye, seen from the orbit's centre, lies closest to the direction (x, y, z) (unit
 // length), the pitch kept within kMaxFacingPitch. The eye's direction for a yaw and pitch is taken from the
-// camera itself, as PlaceCamera does, whole degrees at a time.
+// camera itself, whose rotation is the one PlaceCamera places it by, whole degrees at a time.
 void TurnToward(VIEWER* viewer, double x, double y, double z)
 {
     CAMERA3D* camera = viewer->camera;
@@ -132,7 +132,8 @@ void TurnToward(VIEWER* viewer, double x, double y, double z)
 }
 
 // Frames the loaded vertices: the orbit turns about the centre of their box at a distance that keeps the
-// box's bounding sphere inside the vertical field of view, and the clipping planes enclose that sphere.
+// box's bounding sphere inside the vertical field of view; the viewer's frame step fits the clipping planes to
+// that sphere.
 void FitCamera(VIEWER* viewer, MODEL3D* root)
 {
     BOUNDS_VISITOR bounds;
@@ -160,10 +161,6 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
     viewer->framed = viewer->orbit;
     viewer->modelCentre = viewer->orbit.centre;
     viewer->modelRadius = radius;
-    CAMERA3D* camera = viewer->camera;
-    camera->SetPerspective(kViewerFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
-                           std::max(0.01 * double(radius), double(viewer->orbit.distance) - 1.5 * double(radius)),
-                           double(viewer->orbit.distance) + 1.5 * double(radius));
 }
 
 // Loads the document at path into a new scene and frames it: lit by its own lights, or else by the viewer's
