@@ -1,12 +1,16 @@
 // Long-run memory of the demo's main loop: starts the demo as the program does, then runs the real loop (pacing,
 // input, the demo's motion, Tick, RenderFrame, swap) for many frames under whatever video driver SDL uses, and
 // prints the process's resident memory after the first frames and at checkpoints up to the last one. A loop that
-// keeps nothing per frame ends where it started, within a few MB. tools/soak-demo.sh runs it under Xvfb and under
-// SDL's offscreen driver side by side. The demo's own start-up refuses a driver that shows no window; this
-// program runs the loop anyway, since the offscreen driver is exactly where the loop must stay flat too.
+// keeps nothing per frame ends where it started, within a few MB; the lowest and highest reading show the band the
+// GL driver's own allocations move in (under the offscreen driver, readings alternate between two levels about
+// 20 MB apart as Mesa's software rasteriser takes and returns memory), so a growth is told from a reading taken at
+// the top of that band. tools/soak-demo.sh runs it under Xvfb and under SDL's offscreen driver side by side. The
+// demo's own start-up refuses a driver that shows no window; this program runs the loop anyway, since the offscreen
+// driver is exactly where the loop must stay flat too.
 // Usage: demo-soak [frames]   (default 3600: a minute at 60 frames per second)
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -84,17 +88,22 @@ int main(int argc, char** argv)
     int frame = 0;
     bool running = RunUntil(&frame, kSettleFrames);
     const double start = ResidentMb();
+    double lowest = start;
+    double highest = start;
     printf("driver %s: %d frames\n", SDL_GetCurrentVideoDriver(), frames);
     printf("frame %6d: %8.1f MB resident\n", frame, start);
     for (int k = 1; running && k <= kCheckpoints; ++k)
     {
         running = RunUntil(&frame, kSettleFrames + (frames - kSettleFrames) * k / kCheckpoints);
-        printf("frame %6d: %8.1f MB resident\n", frame, ResidentMb());
+        const double now = ResidentMb();
+        lowest = std::min(lowest, now);
+        highest = std::max(highest, now);
+        printf("frame %6d: %8.1f MB resident\n", frame, now);
         fflush(stdout);
     }
     const double end = ResidentMb();
-    printf("start %.1f MB, end %.1f MB, growth %+.1f MB over %d frames%s\n", start, end, end - start,
-           frame - kSettleFrames, running ? "" : " (the loop stopped early)");
+    printf("start %.1f MB, end %.1f MB, growth %+.1f MB over %d frames; readings between %.1f and %.1f MB%s\n", start,
+           end, end - start, frame - kSettleFrames, lowest, highest, running ? "" : " (the loop stopped early)");
     CloseDisplay();
     return running ? 0 : 1;
 }
