@@ -16,6 +16,7 @@
 #include "import/import_report.h"
 #include "import/lights.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "render/texture.h"
 #include "scene/scene.h"
@@ -24,8 +25,7 @@
 // the platform. False when no usable GL context could be made (no display); g_Window->failure then says why.
 inline bool OpenHiddenGlWindow()
 {
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
+    StartVideo();
     g_Window = new WINDOW;
     return g_Window->Usable();
 }
