@@ -1,8 +1,11 @@
 // The playback clock and frame selection of baked animations.
 #include "animation/animation.h"
 
+#include <cmath>
 #include <cstddef>
 #include <new>
+
+#include "scene/model.h"
 
 ANIMATION_FRAME::~ANIMATION_FRAME()
 {
@@ -46,8 +49,35 @@ bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
     return true;
 }
 
+namespace
+{
+double CycleSeconds(const ANIMATION* animation)
+{
+    return double(animation->frameCount) / double(animation->framesPerSecond);
+}
+
+void AdvanceTimedClock(ANIMATION* animation)
+{
+    const double cycle = CycleSeconds(animation);
+    animation->seconds += kAnimationTickSeconds * double(animation->direction);
+    if (animation->seconds >= cycle)
+    {
+        animation->seconds -= cycle;
+    }
+    else if (animation->seconds < 0.0 && animation->direction < 0.0f)
+    {
+        animation->seconds += cycle;
+    }
+}
+} // namespace
+
 void AdvanceClock(ANIMATION* animation)
 {
+    if (animation->framesPerSecond > 0.0f && animation->frameCount > 0)
+    {
+        AdvanceTimedClock(animation);
+        return;
+    }
     if (animation->speed == 0.0f)
     {
         return;
@@ -73,6 +103,11 @@ ANIMATION_FRAME* SelectFrame(const ANIMATION* animation)
         return nullptr;
     }
     const int last = animation->frameCount - 1;
+    if (animation->framesPerSecond > 0.0f)
+    {
+        const double nearest = std::floor(animation->seconds * double(animation->framesPerSecond) + 0.5);
+        return &animation->frames[nearest <= 0.0 ? 0 : nearest >= double(last) ? last : int(nearest)];
+    }
     // The product is formed in double precision: from tick 42 on, the accumulated single-precision phase lies
     // just below k / 240, and the truncated index then lags one frame behind the tick count.
     const double position = double(last) * double(animation->phase);
@@ -88,4 +123,29 @@ ANIMATION_FRAME* SelectFrame(const ANIMATION* animation)
         index = int(position);
     }
     return &animation->frames[index];
+}
+
+void SetAnimationTime(ANIMATION* animation, double seconds)
+{
+    if (animation->framesPerSecond > 0.0f && animation->frameCount > 0)
+    {
+        const double cycle = CycleSeconds(animation);
+        animation->seconds = std::fmod(seconds, cycle);
+        if (animation->seconds < 0.0)
+        {
+            animation->seconds += cycle;
+        }
+        return;
+    }
+    const double phase = std::fmod(seconds / kAnimationTickSeconds * double(animation->speed), 1.0);
+    animation->phase = float(phase < 0.0 ? phase + 1.0 : phase);
+}
+
+void PoseNodeFrame(MODEL3D* model)
+{
+    const ANIMATION_FRAME* frame = SelectFrame(model->animation);
+    if (frame && frame->matrixCount >= 1)
+    {
+        model->nodeMatrix = frame->matrices[0];
+    }
 }

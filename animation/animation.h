@@ -1,8 +1,16 @@
 // Tick-driven playback of baked frames: every scene tick advances the phase by a fixed amount and the skeleton
-// is posed with the frame the phase selects, without interpolation. A cycle lasts 1 / speed ticks (240).
+// is posed with the frame the phase selects, without interpolation. A cycle lasts 1 / speed ticks (240). The
+// extended import bakes frames at a fixed rate in the document's own time instead, and those play at that time:
+// one tick is kAnimationTickSeconds. An animation of a model without an armature moves the model itself: frame
+// matrix 0 replaces its node matrix.
 #pragma once
 
 #include "math/matrix.h"
+
+class MODEL3D;
+
+// The time one scene tick stands for in timed playback, seconds: the engine ticks 60 times a second.
+constexpr double kAnimationTickSeconds = 1.0 / 60.0;
 
 struct ANIMATION_FRAME
 {
@@ -23,6 +31,10 @@ struct ANIMATION
     float phase = 0.0f;     // position in the cycle, 0 <= phase < 1 in steady state
     int matricesPerFrame = 0;
     ANIMATION_FRAME* frames = nullptr; // owned array of frameCount frames
+    // Timed playback: frames sampled framesPerSecond times a second from the document's time 0, and the position
+    // in seconds. 0 frames per second: the tick-driven cycle of phase and speed.
+    float framesPerSecond = 0.0f;
+    double seconds = 0.0;
 
     ANIMATION() = default;
     ~ANIMATION();
@@ -38,8 +50,14 @@ constexpr long long kMaxAnimationMatrices = 4194304;
 // an animation without frames; false (nothing changed) when it already has some, when frameCount x
 // matricesPerFrame exceeds kMaxAnimationMatrices, or when the allocation fails.
 bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame);
-// One tick of the clock: phase += speed * direction, wrapped by one (keeping the overshoot) at 1 and 0.
+// One tick of the clock: phase += speed * direction, wrapped by one (keeping the overshoot) at 1 and 0. Timed:
+// seconds += kAnimationTickSeconds * direction, wrapped at the cycle of frameCount / framesPerSecond seconds.
 void AdvanceClock(ANIMATION* animation);
-// The frame the phase selects: index trunc((frameCount - 1) * phase), at most frameCount - 1. Null without
-// frames.
+// The frame the phase selects: index trunc((frameCount - 1) * phase), at most frameCount - 1. Timed: the frame
+// nearest to seconds. Null without frames.
 ANIMATION_FRAME* SelectFrame(const ANIMATION* animation);
+// Puts the clock at a time, seconds into the animation (wrapped into its cycle): timed, directly; tick-driven, at
+// the phase that many ticks of 1/60 s would reach.
+void SetAnimationTime(ANIMATION* animation, double seconds);
+// A model without an armature: its node matrix := matrix 0 of the selected frame.
+void PoseNodeFrame(MODEL3D* model);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "animation/animation_import_extended.h"
 #include "animation/armature.h"
 #include "import/document.h"
 #include "import/element.h"
@@ -292,4 +293,16 @@ bool ImportAnimations(MODEL3D* root)
     }
     scratch->Pop();
     return true;
+}
+
+void ImportDocumentAnimations(MODEL3D* root)
+{
+    if (g_ImportOptions.extended)
+    {
+        ImportAnimationsExtended(root);
+    }
+    else if (g_ImportContext.libraryAnimations)
+    {
+        ImportAnimations(root);
+    }
 }

@@ -9,6 +9,10 @@
 
 class MODEL3D;
 
+// The animation step of a model load, the one place where the two imports part: the default import runs
+// ImportAnimations when the document has library_animations; the extended import runs ImportAnimationsExtended
+// (animation/animation_import_extended.h).
+void ImportDocumentAnimations(MODEL3D* root);
 // Bakes the channels of the first `animation` of the document's library_animations into the models below root
 // that own the targeted joints. Runs during a load (it uses the load's scratch matrix stack). False when a
 // channel's sampler lacks its input or output source: the channels after it are not read, the frames already

@@ -4,11 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "animation/animation.h"
+#include "animation/skinning_kernels.h"
 #include "math/matrix_stack.h"
 #include "render/vertex.h"
 #include "scene/model.h"
@@ -87,81 +84,6 @@ void UpperLeft3(float out[9], const MATRIX4& m)
     out[7] = m.m[9];
     out[8] = m.m[10];
 }
-
-// Four floats of arithmetic for the skinning loop: SSE2 on x86-64 (every such processor has it), plain arrays
-// elsewhere. Both give the same results: each lane is one float multiply or add.
-#if defined(__SSE2__) && !defined(TARN_PORTABLE_SKINNING)
-struct F4
-{
-    __m128 v;
-};
-inline F4 Zero()
-{
-    return {_mm_setzero_ps()};
-}
-inline F4 Splat(float x)
-{
-    return {_mm_set1_ps(x)};
-}
-inline F4 LoadAligned(const float* p)
-{
-    return {_mm_load_ps(p)};
-}
-inline F4 operator+(F4 a, F4 b)
-{
-    return {_mm_add_ps(a.v, b.v)};
-}
-inline F4 operator*(F4 a, F4 b)
-{
-    return {_mm_mul_ps(a.v, b.v)};
-}
-// Element i of four unaligned floats, in every lane.
-template <int i> inline F4 Lane(const float* p)
-{
-    const __m128 all = _mm_loadu_ps(p);
-    return {_mm_shuffle_ps(all, all, _MM_SHUFFLE(i, i, i, i))};
-}
-inline void Store4(float* p, F4 a)
-{
-    _mm_storeu_ps(p, a.v);
-}
-#else
-struct F4
-{
-    float v[4];
-};
-inline F4 Zero()
-{
-    return {{0.0f, 0.0f, 0.0f, 0.0f}};
-}
-inline F4 Splat(float x)
-{
-    return {{x, x, x, x}};
-}
-inline F4 LoadAligned(const float* p)
-{
-    return {{p[0], p[1], p[2], p[3]}};
-}
-inline F4 operator+(F4 a, F4 b)
-{
-    return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
-}
-inline F4 operator*(F4 a, F4 b)
-{
-    return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}};
-}
-template <int i> inline F4 Lane(const float* p)
-{
-    return Splat(p[i]);
-}
-inline void Store4(float* p, F4 a)
-{
-    p[0] = a.v[0];
-    p[1] = a.v[1];
-    p[2] = a.v[2];
-    p[3] = a.v[3];
-}
-#endif
 
 // Row r, column c of a column-major matrix, widened.
 double At(const MATRIX4& m, int r, int c)
@@ -280,17 +202,6 @@ void FormSkinMatrices(ARMATURE* armature)
     }
 }
 
-// Adds w times the joint's matrices to the blended columns of a vertex.
-inline void BlendMatrix(const SKIN_MATRIX& m, F4 w, F4* p0, F4* p1, F4* p2, F4* p3, F4* n0, F4* n1, F4* n2)
-{
-    *p0 = *p0 + w * LoadAligned(m.position);
-    *p1 = *p1 + w * LoadAligned(m.position + 4);
-    *p2 = *p2 + w * LoadAligned(m.position + 8);
-    *p3 = *p3 + w * LoadAligned(m.position + 12);
-    *n0 = *n0 + w * LoadAligned(m.normal);
-    *n1 = *n1 + w * LoadAligned(m.normal + 4);
-    *n2 = *n2 + w * LoadAligned(m.normal + 8);
-}
 } // namespace
 
 void AddChildJoint(ARMATURE_JOINT* parent, ARMATURE_JOINT* joint)
@@ -377,56 +288,5 @@ void SkinVertices(MODEL3D* model)
         mesh->vertices.count < mesh->bindPoseVertices.count ? mesh->vertices.count : mesh->bindPoseVertices.count;
     const int jointCount = armature->jointCount;
     FormSkinMatrices(armature);
-    const SKIN_MATRIX* table = armature->skinMatrices.data();
-
-    for (int v = 0; v < vertexCount; ++v)
-    {
-        const VERTEX& s = source[v];
-        F4 p0 = Zero(), p1 = Zero(), p2 = Zero(), p3 = Zero();
-        F4 n0 = Zero(), n1 = Zero(), n2 = Zero();
-        bool influenced = false;
-        for (int k = 0; k < 4; ++k)
-        {
-            const float w = s.jointWeights[k];
-            const float stored = s.jointIndices[k];
-            // Truncation toward zero names joint -1 (the bind shape alone) up to jointCount - 1; anything else,
-            // and a number whose table entry has no joint, names nothing and the influence is skipped.
-            if (!(w > 0.0f) || !(stored > -2.0f && stored < 2147483520.0f))
-            {
-                continue;
-            }
-            const int slot = int(stored) + 1;
-            if (slot > jointCount || !table[slot].usable)
-            {
-                continue;
-            }
-            influenced = true;
-            BlendMatrix(table[slot], Splat(w), &p0, &p1, &p2, &p3, &n0, &n1, &n2);
-        }
-        if (!influenced)
-        {
-            BlendMatrix(table[0], Splat(1.0f), &p0, &p1, &p2, &p3, &n0, &n1, &n2);
-        }
-
-        VERTEX& d = destination[v];
-        const F4 position =
-            p0 * Lane<0>(s.position) + p1 * Lane<1>(s.position) + p2 * Lane<2>(s.position) + p3 * Lane<3>(s.position);
-        Store4(d.position, position);
-        float b[4];
-        Store4(b, n0 * Splat(s.normal[0]) + n1 * Splat(s.normal[1]) + n2 * Splat(s.normal[2]));
-        const float length = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-        if (length > 0.0f)
-        {
-            d.normal[0] = b[0] / length;
-            d.normal[1] = b[1] / length;
-            d.normal[2] = b[2] / length;
-        }
-        else
-        {
-            // Cancelling influences: the bind-pose normal rather than a division by zero.
-            d.normal[0] = s.normal[0];
-            d.normal[1] = s.normal[1];
-            d.normal[2] = s.normal[2];
-        }
-    }
+    SelectedSkinningKernel()(armature->skinMatrices.data(), jointCount, source, destination, vertexCount);
 }

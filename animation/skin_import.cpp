@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "animation/armature.h"
+#include "animation/skin_import_extended.h"
 #include "import/document.h"
 #include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
+#include "import/import_report.h"
 #include "import/transforms.h"
 #include "render/vertex.h"
 #include "scene/model.h"
@@ -223,6 +225,11 @@ void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
 
 void ImportControllerNode(MODEL3D* model, bool topLevel, ELEMENT node)
 {
+    if (g_ImportOptions.extended)
+    {
+        ImportControllerNodeExtended(model, topLevel, node);
+        return;
+    }
     SetIdentity(&model->nodeMatrix);
     if (topLevel)
     {

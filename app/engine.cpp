@@ -33,9 +33,7 @@ bool InitPlatform()
 {
     g_NextFrameTime = 0;
     g_TargetFps = 60;
-    SDL_SetMainReady();
-    // A failure here shows in the window's own check below, which reports SDL's message.
-    SDL_Init(SDL_INIT_VIDEO);
+    StartVideo();
     OpenConsoleOutput();
     g_Window = new WINDOW;
     if (!g_Window->Usable())
@@ -89,6 +87,7 @@ void InitEngine()
 
 bool RunFrame()
 {
+    CatchStopSignals();
     // The first draw of every frame binds its program again and re-sends its lights.
     g_CurrentProgram = nullptr;
     ClearFrame(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
@@ -114,7 +113,7 @@ bool RunFrame()
     RenderFrame();
     if (g_Window->present)
     {
-        SDL_GL_SwapWindow(g_Window->window);
+        PresentFrame(g_Window);
     }
     return true;
 }
@@ -124,6 +123,11 @@ int EngineMain()
     if (!InitPlatform())
     {
         fprintf(stderr, "tarn: %s\n", g_Window->failure);
+        return 1;
+    }
+    if (!g_Window->onScreen)
+    {
+        fprintf(stderr, "tarn: %s\n", OffScreenReason().c_str());
         return 1;
     }
     g_Quit = false;

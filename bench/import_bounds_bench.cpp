@@ -103,10 +103,14 @@ void BM_ManyBindings(benchmark::State& state)
 {
     LoadHostile(state, "bindings", [] { return hostile::ManyBindings(65536, 40); });
 }
+void BM_ReferenceChain(benchmark::State& state)
+{
+    LoadHostile(state, "references", [] { return hostile::ReferenceChain(100000); });
+}
 
 // Argument: 0 the default import, 1 the extended one. One iteration each: a single load of the worst case is
 // the figure asked for, and some take seconds.
-#define HOSTILE_BENCHMARK(name)                                                                                     \
+#define HOSTILE_BENCHMARK(name)                                                                                        \
     BENCHMARK(name)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime()
 HOSTILE_BENCHMARK(BM_OffsetOverflow);
 HOSTILE_BENCHMARK(BM_InstanceNodeAmplification);
@@ -114,6 +118,7 @@ HOSTILE_BENCHMARK(BM_EarClippingWorstCase);
 HOSTILE_BENCHMARK(BM_ManyEmptyGeometries);
 HOSTILE_BENCHMARK(BM_DeepChainWithSiblings);
 HOSTILE_BENCHMARK(BM_ManyBindings);
+HOSTILE_BENCHMARK(BM_ReferenceChain);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // CPU skinning throughput: SkinVertices over a mesh of about 60,000 vertices, each blended from four joints of
-// a 40-joint chain, reported as vertices per second. The arrays live on the CPU only (no GL buffer), which is
+// a 40-joint chain, reported as vertices per second, once per skinning path this processor runs (portable, SSE2,
+// AVX2+FMA) so that the paths are compared in one run. The arrays live on the CPU only (no GL buffer), which is
 // all SkinVertices touches; the upload that follows it in PoseArmature is not measured here.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "animation/armature.h"
+#include "animation/skinning_kernels.h"
 #include "math/matrix_stack.h"
 #include "render/vertex.h"
 #include "scene/model.h"
@@ -87,6 +89,13 @@ MODEL3D* BuildSkinnedModel(int vertexCount)
 
 void BM_SkinVertices(benchmark::State& state)
 {
+    const SKINNING_PATH path = SKINNING_PATH(state.range(1));
+    if (!SelectSkinningPath(path))
+    {
+        state.SkipWithError("this processor does not run the path");
+        return;
+    }
+    state.SetLabel(SkinningPathName(path));
     g_ModelMatrixStack = new MATRIXSTACK(64);
     const int vertexCount = int(state.range(0));
     MODEL3D* model = BuildSkinnedModel(vertexCount);
@@ -103,7 +112,12 @@ void BM_SkinVertices(benchmark::State& state)
     delete g_ModelMatrixStack;
     g_ModelMatrixStack = nullptr;
 }
-BENCHMARK(BM_SkinVertices)->Arg(60000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinVertices)
+    ->ArgNames({"vertices", "path"})
+    ->Args({60000, kSkinningPortable})
+    ->Args({60000, kSkinningSse2})
+    ->Args({60000, kSkinningAvx2})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

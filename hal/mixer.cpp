@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 SAMPLE::SAMPLE(const int16_t* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd)
@@ -142,38 +142,56 @@ inline __m128 AdvanceLanes(__m128 position, __m128 step, __m128 loopEnd, __m128 
     return _mm_or_ps(_mm_and_ps(jump, loopStart), _mm_andnot_ps(jump, next));
 }
 
+// Four frames' positions of four voices from *position, which moves on four steps; the voices' rows of positions
+// lie rowFloats apart from out.
+inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 loopStart, float* out, int rowFloats)
+{
+    __m128 r0 = *position;
+    __m128 r1 = AdvanceLanes(r0, step, loopEnd, loopStart);
+    __m128 r2 = AdvanceLanes(r1, step, loopEnd, loopStart);
+    __m128 r3 = AdvanceLanes(r2, step, loopEnd, loopStart);
+    *position = AdvanceLanes(r3, step, loopEnd, loopStart);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(out, r0);
+    _mm_store_ps(out + rowFloats, r1);
+    _mm_store_ps(out + 2 * rowFloats, r2);
+    _mm_store_ps(out + 3 * rowFloats, r3);
+}
+
 // Writes the positions of frames 0 .. frames (one more than the block, the position the block ends on) of up to
-// four voices into positions[voice][frame].
+// eight voices into positions[voice][frame] (eight rows, whatever the number of voices). The voices go four to a
+// register in two registers, whose chains of additions are independent and so overlap.
+constexpr int kPositionGroups = 2;
+static_assert(kMixerVoices % (4 * kPositionGroups) == 0, "BlockPositions writes whole groups of rows");
+
 void BlockPositions(const VOICE_SHAPE* shapes, const float* starts, int voices, int frames,
                     float (*positions)[kBlockFrames + 4])
 {
-    alignas(16) float lanes[4][4];
-    for (int lane = 0; lane < 4; ++lane)
+    __m128 position[kPositionGroups], step[kPositionGroups], loopEnd[kPositionGroups], loopStart[kPositionGroups];
+    for (int g = 0; g < kPositionGroups; ++g)
     {
-        const bool used = lane < voices;
-        lanes[0][lane] = used ? starts[lane] : 0.0f;
-        lanes[1][lane] = used ? shapes[lane].step : 0.0f;
-        // A sound without a loop compares against NaN, which no position reaches.
-        lanes[2][lane] = used && shapes[lane].loops ? shapes[lane].loopEnd : std::nanf("");
-        lanes[3][lane] = used ? shapes[lane].loopStart : 0.0f;
+        alignas(16) float lanes[4][4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int voice = g * 4 + lane;
+            const bool used = voice < voices;
+            lanes[0][lane] = used ? starts[voice] : 0.0f;
+            lanes[1][lane] = used ? shapes[voice].step : 0.0f;
+            // A sound without a loop compares against NaN, which no position reaches.
+            lanes[2][lane] = used && shapes[voice].loops ? shapes[voice].loopEnd : std::nanf("");
+            lanes[3][lane] = used ? shapes[voice].loopStart : 0.0f;
+        }
+        position[g] = _mm_load_ps(lanes[0]);
+        step[g] = _mm_load_ps(lanes[1]);
+        loopEnd[g] = _mm_load_ps(lanes[2]);
+        loopStart[g] = _mm_load_ps(lanes[3]);
     }
-    __m128 position = _mm_load_ps(lanes[0]);
-    const __m128 step = _mm_load_ps(lanes[1]);
-    const __m128 loopEnd = _mm_load_ps(lanes[2]);
-    const __m128 loopStart = _mm_load_ps(lanes[3]);
+    // Rows of voices past the last one are written too: they lie inside positions (whose rows are counted in
+    // groups of eight) and are never read.
     for (int n = 0; n <= frames; n += 4)
     {
-        __m128 r0 = position;
-        __m128 r1 = AdvanceLanes(r0, step, loopEnd, loopStart);
-        __m128 r2 = AdvanceLanes(r1, step, loopEnd, loopStart);
-        __m128 r3 = AdvanceLanes(r2, step, loopEnd, loopStart);
-        position = AdvanceLanes(r3, step, loopEnd, loopStart);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const __m128 rows[4] = {r0, r1, r2, r3};
-        for (int lane = 0; lane < voices; ++lane)
-        {
-            _mm_store_ps(&positions[lane][n], rows[lane]);
-        }
+        FourPositions(&position[0], step[0], loopEnd[0], loopStart[0], &positions[0][n], kBlockFrames + 4);
+        FourPositions(&position[1], step[1], loopEnd[1], loopStart[1], &positions[4][n], kBlockFrames + 4);
     }
 }
 
@@ -265,8 +283,113 @@ void AddBlock(uint8_t* out, const float* contributions, int frames)
     }
 }
 
+// The same two steps eight frames at a time, for processors with AVX2 (checked at run time). Compiled without
+// FMA, so every multiply and add rounds on its own exactly as in the four-wide steps.
+__attribute__((target("avx2"))) inline __m256 Widen16(__m256i pairs)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
+}
+
+__attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape, const float* positions, int frames,
+                                                        float* contributions)
+{
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256i fastLimit = _mm256_set1_epi32(shape.fastLimit);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 volume = _mm256_set1_ps(shape.volume);
+    int n = 0;
+    for (; n + 8 <= frames; n += 8)
+    {
+        const __m256 position = _mm256_loadu_ps(positions + n); // rows are 16-byte aligned only
+        const __m256i k = _mm256_cvttps_epi32(position);
+        const __m256 plain = _mm256_and_ps(_mm256_cmp_ps(position, minusOne, _CMP_GT_OQ),
+                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(fastLimit, k)));
+        if (_mm256_movemask_ps(plain) != 0xFF)
+        {
+            // Near a loop end or the sound's end: frame by frame.
+            for (int f = n; f < n + 8; ++f)
+            {
+                if (!Contribution(shape, positions[f], &contributions[f]))
+                {
+                    return f;
+                }
+            }
+            continue;
+        }
+        const __m256 t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
+        alignas(32) int32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), k);
+        // Frames 0 to 3 in the low half and 4 to 7 in the high half, each half unpacked as the four-wide step
+        // does.
+        __m256i q[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i]));
+            const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i + 4]));
+            q[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        }
+        const __m256i a01 = _mm256_unpacklo_epi16(q[0], q[1]);
+        const __m256i a23 = _mm256_unpacklo_epi16(q[2], q[3]);
+        const __m256i taps01 = _mm256_unpacklo_epi32(a01, a23);
+        const __m256i taps23 = _mm256_unpackhi_epi32(a01, a23);
+        const __m256 p0 = Widen16(_mm256_unpacklo_epi16(taps01, taps01));
+        const __m256 p1 = Widen16(_mm256_unpackhi_epi16(taps01, taps01));
+        const __m256 p2 = Widen16(_mm256_unpacklo_epi16(taps23, taps23));
+        const __m256 p3 = Widen16(_mm256_unpackhi_epi16(taps23, taps23));
+        const __m256 m = _mm256_mul_ps(half, _mm256_sub_ps(p2, p0));
+        const __m256 d = _mm256_sub_ps(p1, p2);
+        const __m256 a = _mm256_add_ps(d, m);
+        const __m256 b = _mm256_add_ps(_mm256_add_ps(d, a), _mm256_mul_ps(half, _mm256_sub_ps(p3, p1)));
+        const __m256 c = _mm256_add_ps(a, b);
+        const __m256 value = _mm256_add_ps(
+            p1, _mm256_mul_ps(t, _mm256_add_ps(m, _mm256_mul_ps(t, _mm256_sub_ps(_mm256_mul_ps(t, b), c)))));
+        _mm256_store_ps(contributions + n, _mm256_mul_ps(value, volume));
+    }
+    return n + BlockContributions(shape, positions + n, frames - n, contributions + n);
+}
+
+__attribute__((target("avx2"))) void AddBlock8(uint8_t* out, const float* contributions, int frames)
+{
+    const __m256 low = _mm256_set1_ps(-32768.0f);
+    const __m256 high = _mm256_set1_ps(32767.0f);
+    int n = 0;
+    for (; n + 8 <= frames; n += 8)
+    {
+        // Frames 0 to 3 in the low half and 4 to 7 in the high half: every unpack and pack stays in its half.
+        __m256i* at = reinterpret_cast<__m256i*>(out + size_t(n) * 4);
+        const __m256i samples = _mm256_loadu_si256(at);
+        const __m256 contribution = _mm256_load_ps(contributions + n);
+        const __m256 first = _mm256_add_ps(Widen16(_mm256_unpacklo_epi16(samples, samples)),
+                                           _mm256_unpacklo_ps(contribution, contribution));
+        const __m256 second = _mm256_add_ps(Widen16(_mm256_unpackhi_epi16(samples, samples)),
+                                            _mm256_unpackhi_ps(contribution, contribution));
+        const __m256i firstOut = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(first, low), high));
+        const __m256i secondOut = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(second, low), high));
+        _mm256_storeu_si256(at, _mm256_packs_epi32(firstOut, secondOut));
+    }
+    AddBlock(out + size_t(n) * 4, contributions + n, frames - n);
+}
+
+// The steps of a block: eight frames at a time where the processor has AVX2, four otherwise.
+struct BLOCK_STEPS
+{
+    int (*contributions)(const VOICE_SHAPE&, const float*, int, float*);
+    void (*add)(uint8_t*, const float*, int);
+};
+
+BLOCK_STEPS ChooseBlockSteps()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+    {
+        return {BlockContributions8, AddBlock8};
+    }
+    return {BlockContributions, AddBlock};
+}
+
 void MixWide(VOICE* voices, uint8_t* buffer, int frames)
 {
+    static const BLOCK_STEPS steps = ChooseBlockSteps();
     VOICE* playing[kMixerVoices];
     VOICE_SHAPE shapes[kMixerVoices];
     int count = 0;
@@ -280,15 +403,15 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames)
             ++count;
         }
     }
-    alignas(16) float positions[kMixerVoices][kBlockFrames + 4];
-    alignas(16) float contributions[kBlockFrames];
+    alignas(32) float positions[kMixerVoices][kBlockFrames + 4];
+    alignas(32) float contributions[kBlockFrames];
     for (int start = 0; start < frames && count > 0; start += kBlockFrames)
     {
         const int blockFrames = frames - start < kBlockFrames ? frames - start : kBlockFrames;
-        for (int first = 0; first < count; first += 4)
+        for (int first = 0; first < count; first += 4 * kPositionGroups)
         {
-            float starts[4];
-            const int group = count - first < 4 ? count - first : 4;
+            float starts[4 * kPositionGroups];
+            const int group = count - first < 4 * kPositionGroups ? count - first : 4 * kPositionGroups;
             for (int lane = 0; lane < group; ++lane)
             {
                 starts[lane] = playing[first + lane]->position;
@@ -298,8 +421,8 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames)
         int stillPlaying = 0;
         for (int i = 0; i < count; ++i)
         {
-            const int played = BlockContributions(shapes[i], positions[i], blockFrames, contributions);
-            AddBlock(buffer + size_t(start) * 4, contributions, played);
+            const int played = steps.contributions(shapes[i], positions[i], blockFrames, contributions);
+            steps.add(buffer + size_t(start) * 4, contributions, played);
             VOICE& voice = *playing[i];
             voice.position = positions[i][played];
             if (played < blockFrames)

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "animation/animation_import.h"
+#include "animation/node_graph.h"
 #include "animation/skin_import.h"
+#include "import/cameras.h"
 #include "import/element.h"
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
 #include "import/lights.h"
+#include "import/morph.h"
 #include "import/transforms.h"
 #include "import/walk_search.h"
 #include "math/matrix_stack.h"
@@ -127,6 +130,18 @@ std::string DirectoryOf(const std::string& path)
 {
     size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string("./") : path.substr(0, separator + 1);
+}
+
+// The text without the white space around it: pretty-printers write an element's value on a line of its own.
+std::string_view Trimmed(std::string_view text)
+{
+    constexpr std::string_view kWhiteSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+    {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 std::string Quoted(std::string_view text)
@@ -387,7 +402,10 @@ void ReportNodeNotImported(ELEMENT node)
     }
     else if (FindBelow(node, "instance_camera"))
     {
-        ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
+        if (!ImportsCameras())
+        {
+            ReportSkipped(NodeLabel(node), "camera node: cameras are not imported");
+        }
     }
     else if (!g_ImportOptions.extended && DescendantElement(node, "instance_node"))
     {
@@ -504,7 +522,7 @@ bool OpenDocument(const std::string& path)
         return false;
     }
     // COLLADA's own default: a document that does not say which axis is up is Y-up.
-    const std::string_view axis = upAxis ? ElementText(upAxis) : std::string_view("Y_UP");
+    const std::string_view axis = upAxis ? Trimmed(ElementText(upAxis)) : std::string_view("Y_UP");
     if (!g_ImportOptions.extended)
     {
         context.upAxisX = false;
@@ -557,6 +575,7 @@ static bool OpenDocumentScene(const std::string& path)
         return false;
     }
     g_Walk = WALK_STATE();
+    ResetSkeletalLoad();
     g_ImportContext.visualScene = ChooseVisualScene();
     if (!g_ImportContext.visualScene)
     {
@@ -575,10 +594,7 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
-    if (g_ImportContext.libraryAnimations)
-    {
-        ImportAnimations(root);
-    }
+    ImportDocumentAnimations(root);
     clock.BuildDone();
     UploadMeshes(root);
     clock.UploadDone();
@@ -605,6 +621,7 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     UploadMeshes(mapRoot);
     clock.UploadDone();
     ImportLights(g_ImportContext.visualScene, scene);
+    ImportCameras(g_ImportContext.visualScene, scene);
     return true;
 }
 
@@ -659,9 +676,21 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
         ReportSkipped(NodeLabel(node), "JOINT node: the geometry and nodes below it are not imported");
         return;
     }
+    NoteModelNode(model, node, topLevel);
     if (IsGeometryNode(node))
     {
         ImportGeometryNode(model, topLevel, node);
+    }
+    else if (ImportsMorph(node))
+    {
+        if (MeshBudgetLeft("morph controller of " + NodeLabel(node)))
+        {
+            ImportMorphNode(model, topLevel, node);
+            if (model->mesh)
+            {
+                CountMesh(model->mesh);
+            }
+        }
     }
     else if (ControllerBelow(node) && MeshBudgetLeft("skin controller of " + NodeLabel(node)))
     {

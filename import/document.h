@@ -23,9 +23,11 @@ constexpr const char* kModelFile = "data/teapot.DAE";
 constexpr const char* kLightsFile = "data/PruebaLuces.DAE";
 
 // Opens the document at path (re-reading it when it is already open) and fills g_ImportContext. False when the
-// path is not a regular file (a directory, a fifo, a device), when the file cannot be read, has no asset/up_axis, is X-up, or lacks library_visual_scenes, library_geometries,
-// library_effects or library_materials; the failed check is left in g_ImportContext.lastFailure. The extended
-// import (g_ImportOptions.extended) opens X-up documents and needs only library_visual_scenes.
+// path is not a regular file (a directory, a fifo, a device), when the file cannot be read, has no asset/up_axis, is
+// X-up, or lacks library_visual_scenes, library_geometries, library_effects or library_materials; the failed check is
+// left in g_ImportContext.lastFailure. The extended import (g_ImportOptions.extended) opens X-up documents and needs
+// only library_visual_scenes. The up_axis text is compared without the white space around it, case-sensitively; any
+// other text keeps the previous axis.
 bool OpenDocument(const std::string& path);
 // Reads kModelFile into root: its nodes become descendants of root.
 bool LoadModelFile(MODEL3D* root);
@@ -33,7 +35,7 @@ bool LoadModelFile(MODEL3D* root);
 // g_ImportContext.lastFailure, kImportNoVisualScene when it opened but has no visual scene.
 bool LoadModelFileFrom(MODEL3D* root, const std::string& path);
 // Reads kLightsFile into scene: a new model named "Map root" in the scene's model list receives the nodes, then
-// the file's lights are added to the scene.
+// the file's lights are added to the scene (and, with the extended import, its cameras).
 bool LoadLightsFile(SCENE* scene);
 bool LoadLightsFileFrom(SCENE* scene, const std::string& path);
 

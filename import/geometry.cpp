@@ -109,6 +109,63 @@ void ReportLeftOut(ELEMENT geometry, const std::vector<ELEMENT>& primitives,
     }
 }
 
+// Why the default import makes no mesh of a geometry (empty when it makes one): its first `triangles`
+// (breadth-first) decides, counted or not.
+std::string DefaultGeometryProblem(ELEMENT geometry)
+{
+    ELEMENT triangles = DescendantElement(geometry, "triangles");
+    if (triangles)
+    {
+        return ReadIntAttribute(triangles, "count") != 0 ? std::string()
+                                                         : "its first triangles element counts no triangles";
+    }
+    ELEMENT meshElement = ChildElement(geometry, "mesh");
+    if (!meshElement)
+    {
+        return "no mesh";
+    }
+    for (ELEMENT child = FirstChildElement(meshElement); child; child = NextSiblingElement(child))
+    {
+        if (IsExtendedKind(PrimitiveKindOf(child)))
+        {
+            return std::string(ElementName(child)) + " only: read by the extended import";
+        }
+    }
+    return "no triangles, polylist, polygons, trifans or tristrips";
+}
+
+// Why the extended import makes no mesh of a geometry (empty when it makes one): it does when any primitive
+// element of its mesh that it reads counts something, since exporters write empty groups for unused materials.
+std::string ExtendedGeometryProblem(ELEMENT geometry)
+{
+    ELEMENT meshElement = ChildElement(geometry, "mesh");
+    if (!meshElement)
+    {
+        return "no mesh";
+    }
+    bool anyPrimitive = false;
+    for (ELEMENT child = FirstChildElement(meshElement); child; child = NextSiblingElement(child))
+    {
+        if (IsImportedKind(PrimitiveKindOf(child)))
+        {
+            anyPrimitive = true;
+            if (ReadIntAttribute(child, "count") != 0)
+            {
+                return std::string();
+            }
+        }
+    }
+    return anyPrimitive ? "none of its triangles, polylist, polygons, trifans or tristrips counts anything"
+                        : "no triangles, polylist, polygons, trifans or tristrips";
+}
+
+// The extended import makes no submesh for a primitive element that counts nothing (an empty material group),
+// and reports it; the default import keeps an empty submesh, as it always has.
+bool LeavesOutEmptyGroup(ELEMENT primitive)
+{
+    return g_ImportOptions.extended && ReadIntAttribute(primitive, "count") == 0;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The two ways a mesh is built.
 
@@ -311,8 +368,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                     ReadEntry(sources[position.source],
                               corners.numbers[static_cast<size_t>(corner) * static_cast<size_t>(layout.tupleSize) +
                                               static_cast<size_t>(position.offset)],
-                              3,
-                              p.data());
+                              3, p.data());
                 }
                 return p;
             },
@@ -461,13 +517,10 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
             }
             SmoothNormals(vertices, keys.size(), indexLists, sumOfVertex, wantsNormal);
         }
-        if (mesh->skinned)
+        mesh->vertexPositions.resize(keys.size());
+        for (size_t v = 0; v < keys.size(); ++v)
         {
-            mesh->vertexPositions.resize(keys.size());
-            for (size_t v = 0; v < keys.size(); ++v)
-            {
-                mesh->vertexPositions[v] = keys[v].entry[kPositionField];
-            }
+            mesh->vertexPositions[v] = keys[v].entry[kPositionField];
         }
     }
     for (size_t i = 0; i < primitives.size(); ++i)
@@ -516,6 +569,11 @@ void ImportMesh(ELEMENT geometry, MESH* mesh, ELEMENT instance)
                                                               : "read by the extended import only");
             continue;
         }
+        if (LeavesOutEmptyGroup(child))
+        {
+            ReportSkipped(PrimitiveName(child, geometry), "an empty group (count 0): no submesh is made for it");
+            continue;
+        }
         const int tupleSize = TupleSizeOf(child);
         if (tupleSize == 0)
         {
@@ -553,44 +611,11 @@ bool CanImportGeometry(ELEMENT geometry)
     {
         return false;
     }
-    std::string reason;
-    ELEMENT triangles = DescendantElement(geometry, "triangles");
-    if (triangles)
+    const std::string reason =
+        g_ImportOptions.extended ? ExtendedGeometryProblem(geometry) : DefaultGeometryProblem(geometry);
+    if (reason.empty())
     {
-        if (ReadIntAttribute(triangles, "count") != 0)
-        {
-            return true;
-        }
-        reason = "its first triangles element counts no triangles";
-    }
-    else
-    {
-        ELEMENT meshElement = ChildElement(geometry, "mesh");
-        ELEMENT first = nullptr;
-        for (ELEMENT child = FirstChildElement(meshElement); child && !first; child = NextSiblingElement(child))
-        {
-            first = IsExtendedKind(PrimitiveKindOf(child)) ? child : nullptr;
-        }
-        if (!meshElement)
-        {
-            reason = "no mesh";
-        }
-        else if (!first)
-        {
-            reason = "no triangles, polylist, polygons, trifans or tristrips";
-        }
-        else if (!g_ImportOptions.extended)
-        {
-            reason = std::string(ElementName(first)) + " only: read by the extended import";
-        }
-        else if (ReadIntAttribute(first, "count") != 0)
-        {
-            return true;
-        }
-        else
-        {
-            reason = "its first " + std::string(ElementName(first)) + " counts nothing";
-        }
+        return true;
     }
     ReportSkippedOnce(GeometryName(geometry), reason);
     return false;

@@ -18,8 +18,9 @@ struct SUBMESH;
 // its material through instance (the instance_geometry or instance_controller carrying the `bind_material`). A
 // mesh without a normal source gets smooth normals (area-weighted over the triangles sharing a position).
 // Triangles that would take the mesh past 65,536 vertices are dropped and counted in g_ImportReport; primitive
-// elements not read are reported there too. A skinned de-indexed mesh records in vertexPositions the position
-// entry each vertex was made from. A geometry without `mesh` (or a null one) leaves mesh empty.
+// elements not read are reported there too. A de-indexed mesh records in vertexPositions the position entry each
+// vertex was made from (skin weights and morph targets are listed per position). A geometry without `mesh` (or a null
+// one) leaves mesh empty.
 void ImportMesh(ELEMENT geometry, MESH* mesh, ELEMENT instance);
 // Reads one child of a `mesh` element into the vertex records when its id marks it as the position, normal or
 // texture-coordinate source. The position source sets the vertex count (its float_array count / 3, bounded by

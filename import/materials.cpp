@@ -1,4 +1,5 @@
-// Materials, effects and textures import (see materials.h).
+// Materials import: the symbol's chain to the effect, shared by both readings, and the engine's own reading
+// (see materials.h); the extended import's reading is in materials_extended.cpp.
 #include "import/materials.h"
 
 #include <cctype>
@@ -31,32 +32,6 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 std::string_view WithoutPrefix(std::string_view text, std::string_view prefix)
 {
     return StartsWith(text, prefix) ? text.substr(prefix.size()) : text;
-}
-
-// The material id an instance binds to symbol ("#id" without the "#"), or empty.
-std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol)
-{
-    ELEMENT common = ChildElement(ChildElement(instance, "bind_material"), "technique_common");
-    for (ELEMENT binding : ChildElements(common))
-    {
-        if (ElementAttribute(binding, "symbol") == symbol)
-        {
-            return WithoutFirstCharacter(ElementAttribute(binding, "target"));
-        }
-    }
-    return std::string_view();
-}
-
-ELEMENT ChildWithId(ELEMENT library, std::string_view id)
-{
-    for (ELEMENT child : ChildElements(library))
-    {
-        if (ElementAttribute(child, "id") == id)
-        {
-            return child;
-        }
-    }
-    return nullptr;
 }
 
 std::string_view ImageNameFromSurface(ELEMENT profile, int first)
@@ -122,7 +97,8 @@ std::string FormatName(std::string_view name)
     return format;
 }
 
-// Plain words for why a texture's image stayed empty.
+} // namespace
+
 std::string ImageProblem(const TEXTURE* texture)
 {
     const std::string format = FormatName(texture->fullPath);
@@ -135,46 +111,62 @@ std::string ImageProblem(const TEXTURE* texture)
     case kImageUnsupportedVariant:
         return "unsupported " + format + " variant";
     default:
-        return texture->decode == kImageDecodeExtended && format == "TGA"
-                   ? "broken TGA file"
+        return texture->decode == kImageDecodeExtended && (format == "TGA" || format == "JPG" || format == "JPEG")
+                   ? "broken " + format + " file"
                    : "broken " + format + " file, or a variant its decoder does not read";
     }
 }
 
-// Requests the texture. A texture whose file gave no pixels is reported (when report is set), and in the
-// extended import left out of the material, which then draws with its own colours, as if untextured, instead of
-// sampling an empty texture.
-TEXTURE* RequestMaterialTexture(const std::string& name, std::string_view materialId, bool report)
+ELEMENT InstanceMaterial(ELEMENT instance, std::string_view symbol)
 {
-    const IMAGE_DECODE decode = g_ImportOptions.extended ? kImageDecodeExtended : kImageDecodeEngine;
-    const std::string file(WithoutPrefix(name, "./"));
-    TEXTURE* texture = RequestTexture(file.c_str(), g_ImportContext.baseDirectory.c_str(), decode);
-    if (texture->image->pixels != nullptr)
+    ELEMENT common = ChildElement(ChildElement(instance, "bind_material"), "technique_common");
+    for (ELEMENT binding : ChildElements(common))
     {
-        return texture;
+        if (ElementAttribute(binding, "symbol") == symbol)
+        {
+            return binding;
+        }
     }
-    const std::string what = "texture \"" + file + "\" of material \"" + std::string(materialId) + "\"";
-    if (report)
-    {
-        ReportSkipped(what,
-                      ImageProblem(texture) + (g_ImportOptions.extended ? ": the material is drawn untextured"
-                                                                        : ": samples as an empty texture (black)"));
-    }
-    return g_ImportOptions.extended ? nullptr : texture;
+    return nullptr;
 }
 
-} // namespace
-
-void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
+std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol)
 {
-    const std::string symbol(ElementAttribute(triangles, "material"));
-    if (symbol.empty())
-    {
-        return;
-    }
-    MATERIAL* material = new MATERIAL;
-    submesh->material = material;
+    ELEMENT binding = InstanceMaterial(instance, symbol);
+    return binding ? WithoutFirstCharacter(ElementAttribute(binding, "target")) : std::string_view();
+}
 
+ELEMENT ChildWithId(ELEMENT library, std::string_view id)
+{
+    for (ELEMENT child : ChildElements(library))
+    {
+        if (ElementAttribute(child, "id") == id)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+namespace
+{
+// Requests the texture the engine's own way. A texture whose file gave no pixels is reported (when report is
+// set) and kept: it samples as an empty texture.
+TEXTURE* RequestMaterialTexture(const std::string& name, std::string_view materialId, bool report)
+{
+    const std::string file(WithoutPrefix(name, "./"));
+    TEXTURE* texture = RequestTexture(file.c_str(), g_ImportContext.baseDirectory.c_str(), kImageDecodeEngine);
+    if (texture->image->pixels == nullptr && report)
+    {
+        ReportSkipped("texture \"" + file + "\" of material \"" + std::string(materialId) + "\"",
+                      ImageProblem(texture) + ": samples as an empty texture (black)");
+    }
+    return texture;
+}
+
+// The engine's own reading: up to two textures by the position of their surfaces, emission and transparency.
+void ReadEngineMaterial(ELEMENT instance, const std::string& symbol, MATERIAL* material)
+{
     std::string name0 = FindMaterialTexture(instance, symbol, 0);
     std::string name1 = FindMaterialTexture(instance, symbol, 1);
     const std::string_view materialId = MaterialTarget(instance, symbol);
@@ -202,6 +194,26 @@ void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
         material->hasAlpha = true;
     }
     ReadEffectParameters(instance, symbol, material);
+}
+} // namespace
+
+void BindSubmeshMaterial(ELEMENT triangles, SUBMESH* submesh, ELEMENT instance)
+{
+    const std::string symbol(ElementAttribute(triangles, "material"));
+    if (symbol.empty())
+    {
+        return;
+    }
+    MATERIAL* material = new MATERIAL;
+    submesh->material = material;
+    if (g_ImportOptions.extended)
+    {
+        ReadCommonProfileMaterial(triangles, instance, symbol, material);
+    }
+    else
+    {
+        ReadEngineMaterial(instance, symbol, material);
+    }
 }
 
 std::string FindMaterialTexture(ELEMENT instance, const std::string& symbol, int first)
@@ -284,20 +296,21 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
     if (opacity)
     {
         material->alpha = ReadElementFloat(opacity);
-        const COLOR4& e = material->emission;
-        float emissionLength = std::sqrt(e.r * e.r + e.g * e.g + e.b * e.b);
-        if (material->alpha < kGlowTransparencyBelow && emissionLength > kGlowEmissionAbove)
-        {
-            material->blendMode = kGlowBlendMode;
-            material->emission.r *= kGlowEmissionScale;
-            material->emission.g *= kGlowEmissionScale;
-            material->emission.b *= kGlowEmissionScale;
-        }
-        else if (g_ImportOptions.extended && material->alpha == 0.0f)
-        {
-            // Several exporters write a transparency of 0 for "not transparent" on every opaque material. A
-            // surface that can never be seen is no document's intent, so the extended import draws it opaque.
-            material->alpha = 1.0f;
-        }
+        ApplyGlowRule(material);
     }
+}
+
+bool ApplyGlowRule(MATERIAL* material)
+{
+    const COLOR4& e = material->emission;
+    const float emissionLength = std::sqrt(e.r * e.r + e.g * e.g + e.b * e.b);
+    if (material->alpha >= kGlowTransparencyBelow || emissionLength <= kGlowEmissionAbove)
+    {
+        return false;
+    }
+    material->blendMode = kGlowBlendMode;
+    material->emission.r *= kGlowEmissionScale;
+    material->emission.g *= kGlowEmissionScale;
+    material->emission.b *= kGlowEmissionScale;
+    return true;
 }

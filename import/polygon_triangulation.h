@@ -24,10 +24,10 @@ constexpr long long kEarClipTestsPerCorner = 256;
 // Working memory reused from one polygon to the next, and the budget of the mesh being cut.
 struct TRIANGULATION_SCRATCH
 {
-    std::vector<POINT2> plane;                 // the outline projected on the plane that fits it best
-    std::vector<int> ring;                     // the corners not yet cut off
+    std::vector<POINT2> plane;                  // the outline projected on the plane that fits it best
+    std::vector<int> ring;                      // the corners not yet cut off
     long long testsLeft = kEarClipTestsPerMesh; // corner tests still to spend on this mesh
-    int fannedForCost = 0;                     // polygons cut (wholly or in their rest) as fans for the budget
+    int fannedForCost = 0;                      // polygons cut (wholly or in their rest) as fans for the budget
 };
 
 // Cuts one polygon (corner numbers first .. first + n - 1, positions[j] the position of corner first + j) into

@@ -3,6 +3,7 @@
 
 #include "import/import_context.h"
 #include "import/import_report.h"
+#include "import/transform_elements.h"
 #include "math/matrix_stack.h"
 
 namespace
@@ -137,8 +138,24 @@ float RotateAngle(float documentDegrees)
     return g_ImportOptions.extended ? -documentDegrees : documentDegrees;
 }
 
+DMATRIX4 UpAxisTurn(bool convert)
+{
+    MATRIX4 u;
+    SetIdentity(&u);
+    if (ConvertsUpAxis(convert))
+    {
+        SetUpAxisRotation(&u);
+    }
+    return ToDouble(u);
+}
+
 void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination)
 {
+    if (g_ImportOptions.extended)
+    {
+        *destination = ToFloat(DMultiply(UpAxisTurn(convert), ComposeTransformElements(ReadTransformElements(node))));
+        return;
+    }
     ELEMENT matrix = ChildElement(node, "matrix");
     if (matrix)
     {

@@ -27,5 +27,9 @@ void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECT
 // import, whose documents are authored for the engine's clockwise Rotate; negated in the extended import, since
 // exporters write COLLADA's counter-clockwise (right-handed) sense. Animated rotate angles go through it too.
 float RotateAngle(float documentDegrees);
-// The node matrix of an imported model: its first `matrix` child when it has one, else the composed transform.
+// U when convert is set and the document is Z-up (or X-up, extended), else the identity.
+struct DMATRIX4;
+DMATRIX4 UpAxisTurn(bool convert);
+// The node matrix of an imported model: its first `matrix` child when it has one, else the composed transform. The
+// extended import composes every transform element in document order instead (import/transform_elements.h).
 void ReadNodeTransform(ELEMENT node, bool convert, MATRIX4* destination);

@@ -71,50 +71,10 @@ uint8_t OwnMatch(ELEMENT element)
     return ElementIs(element, "instance_controller") ? kHoldsController : 0;
 }
 
-void Visit(ELEMENT element)
+// The cycle whose first element is element is complete: its members share what any of them reaches.
+void SettleCycle(ELEMENT element)
 {
     REACH_SEARCH& search = g_Searches.reach;
-    {
-        REACH_SEARCH::STATE& state = search.states[element];
-        state.index = state.lowest = search.nextIndex++;
-        state.onStack = true;
-    }
-    search.stack.push_back(element);
-    uint8_t holds = 0;
-    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
-    {
-        ELEMENT next = Successor(child);
-        if (!next)
-        {
-            continue;
-        }
-        holds |= OwnMatch(next);
-        auto found = search.states.find(next);
-        if (found == search.states.end())
-        {
-            Visit(next);
-            const REACH_SEARCH::STATE& reached = search.states[next];
-            REACH_SEARCH::STATE& state = search.states[element];
-            state.lowest = std::min(state.lowest, reached.lowest);
-            holds |= reached.holds;
-        }
-        else if (found->second.onStack)
-        {
-            REACH_SEARCH::STATE& state = search.states[element];
-            state.lowest = std::min(state.lowest, found->second.index);
-        }
-        else
-        {
-            holds |= found->second.holds;
-        }
-    }
-    REACH_SEARCH::STATE& state = search.states[element];
-    state.holds |= holds;
-    if (state.lowest != state.index)
-    {
-        return; // a member of a cycle whose first element is still being searched: it settles them all
-    }
-    // The cycle's members share what any of them reaches.
     const auto first = std::find(search.stack.begin(), search.stack.end(), element);
     uint8_t shared = 0;
     for (auto member = first; member != search.stack.end(); ++member)
@@ -129,6 +89,72 @@ void Visit(ELEMENT element)
         settled.done = true;
     }
     search.stack.erase(first, search.stack.end());
+}
+
+// Tarjan's depth-first search from root, kept on a stack of its own: chains of references can be far longer than
+// the document's nesting, and the call stack is no place for a walk whose depth a document decides.
+void Visit(ELEMENT root)
+{
+    REACH_SEARCH& search = g_Searches.reach;
+    struct FRAME
+    {
+        ELEMENT element;
+        ELEMENT child; // the next child to look at
+        uint8_t holds;
+    };
+    std::vector<FRAME> frames;
+    const auto open = [&](ELEMENT element)
+    {
+        REACH_SEARCH::STATE& state = search.states[element];
+        state.index = state.lowest = search.nextIndex++;
+        state.onStack = true;
+        search.stack.push_back(element);
+        frames.push_back({element, FirstChildElement(element), 0});
+    };
+    open(root);
+    while (!frames.empty())
+    {
+        if (ELEMENT child = frames.back().child)
+        {
+            frames.back().child = NextSiblingElement(child);
+            ELEMENT next = Successor(child);
+            if (!next)
+            {
+                continue;
+            }
+            frames.back().holds |= OwnMatch(next);
+            const auto found = search.states.find(next);
+            if (found == search.states.end())
+            {
+                open(next);
+            }
+            else if (found->second.onStack)
+            {
+                REACH_SEARCH::STATE& state = search.states[frames.back().element];
+                state.lowest = std::min(state.lowest, found->second.index);
+            }
+            else
+            {
+                frames.back().holds |= found->second.holds;
+            }
+            continue;
+        }
+        const FRAME done = frames.back();
+        frames.pop_back();
+        REACH_SEARCH::STATE& state = search.states[done.element];
+        state.holds |= done.holds;
+        if (state.lowest == state.index)
+        {
+            SettleCycle(done.element);
+        }
+        // Else a member of a cycle whose first element is still open: that one settles them all.
+        if (!frames.empty())
+        {
+            REACH_SEARCH::STATE& parent = search.states[frames.back().element];
+            parent.lowest = std::min(parent.lowest, state.lowest);
+            frames.back().holds |= state.holds;
+        }
+    }
 }
 
 uint8_t Reach(ELEMENT element)

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -121,6 +124,23 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
     return true;
 }
 
+// Every load allocates and frees the same large blocks (the file's text, the tree, the vertex arrays). By default
+// the C library hands blocks of a few hundred kilobytes back to the system when they are freed, so each load
+// paid again for fresh, zero-filled pages: about a fifth of a load's time went to page faults. Once, at the
+// first load, the library is told to keep freed memory in the heap for the next load instead.
+void KeepFreedMemoryForTheNextLoad()
+{
+#if defined(__GLIBC__)
+    static const bool kept = []
+    {
+        constexpr int kLargestKeptBlock = 64 << 20; // bytes; larger blocks still map pages of their own
+        constexpr int kHeldAtTheTop = 256 << 20;    // bytes of free heap kept before any is returned
+        return mallopt(M_MMAP_THRESHOLD, kLargestKeptBlock) == 1 && mallopt(M_TRIM_THRESHOLD, kHeldAtTheTop) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
 } // namespace
 
 OPEN_TIMING LastOpenTiming()
@@ -130,6 +150,7 @@ OPEN_TIMING LastOpenTiming()
 
 ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
+    KeepFreedMemoryForTheNextLoad();
     g_OpenDocument.reset();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 KEYBOARD_STATE::KEYBOARD_STATE()
@@ -147,6 +148,11 @@ void UpdateMouseFrom(uint32_t buttons, int newX, int newY)
 
 void PumpEvents()
 {
+    // A stop signal caught since the last frame is a quit request like closing the window.
+    if (StopSignalled())
+    {
+        g_Quit = true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {

@@ -6,12 +6,29 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/gl.h"
 #include "platform/render_state.h"
 
 namespace
 {
+// SDL's video drivers that show no window on any screen.
+constexpr const char* kOffScreenDrivers[] = {"offscreen", "dummy", "evdev"};
+
+bool DriverShowsWindows()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* offScreen : kOffScreenDrivers)
+    {
+        if (driver != nullptr && strcmp(driver, offScreen) == 0)
+        {
+            return false;
+        }
+    }
+    return driver != nullptr;
+}
+
 // Samples per pixel asked for first; 0 is the fallback for displays that offer no multisampled visual.
 constexpr int kSampleChoices[] = {4, 0};
 
@@ -48,6 +65,7 @@ WINDOW::WINDOW()
     height = 768;
     window = nullptr;
     context = nullptr;
+    onScreen = false;
     failure[0] = '\0';
     clearColor[0] = 0.7f;
     clearColor[1] = 0.7f;
@@ -58,6 +76,7 @@ WINDOW::WINDOW()
         snprintf(failure, sizeof(failure), "no video: %s", SDL_GetError());
         return;
     }
+    onScreen = DriverShowsWindows();
     SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
@@ -97,6 +116,22 @@ WINDOW::WINDOW()
     GL_CALL(glEnable(GL_POLYGON_SMOOTH));
     ClearFrame(1.0f, 1.0f, 1.0f);
     SDL_GL_SwapWindow(window);
+}
+
+std::string OffScreenReason()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return std::string("no window on a screen: SDL's video driver '") + (driver ? driver : "none") +
+           "' draws off screen (a display or Xvfb is needed)";
+}
+
+void PresentFrame(const WINDOW* window)
+{
+    SDL_GL_SwapWindow(window->window);
+    if (!window->onScreen)
+    {
+        GL_CALL(glFinish());
+    }
 }
 
 void CloseDisplay()

@@ -143,6 +143,22 @@ static void SendMaterialUniforms(const MATERIAL* material, float alpha)
     {
         GL_CALL(glUniform2f(program->textureOffset1Loc, material->textureOffset1[0], material->textureOffset1[1]));
     }
+    if (program->diffuseLoc != -1)
+    {
+        GL_CALL(glUniform3fv(program->diffuseLoc, 1, &material->diffuse.r));
+    }
+    if (program->materialAmbientLoc != -1)
+    {
+        GL_CALL(glUniform3fv(program->materialAmbientLoc, 1, &material->ambient.r));
+    }
+    if (program->shininessLoc != -1)
+    {
+        GL_CALL(glUniform1f(program->shininessLoc, material->shininess));
+    }
+    if (program->texCoordSet0Loc != -1)
+    {
+        GL_CALL(glUniform1i(program->texCoordSet0Loc, material->texCoordSet0));
+    }
 }
 
 void ApplyMaterial(MATERIAL* material, float alpha)

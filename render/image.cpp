@@ -1,5 +1,5 @@
-// LoadImage: clears the image and hands the file to the decoder its extension names. Also the size and buffer
-// checks every decoder shares.
+// LoadImage: clears the image and hands the file to the decoder its extension names (JPEG in the extended
+// reading only). Also the size and buffer checks every decoder shares.
 #include "render/image.h"
 
 #include <cctype>
@@ -108,6 +108,11 @@ IMAGE_RESULT LoadImage(IMAGE* image, const char* path, IMAGE_DECODE decode)
     else if (std::strcmp(ext, ".bmp") == 0)
     {
         DecodeBmp(image, path);
+    }
+    else if (std::strcmp(ext, ".jpg") == 0 || std::strcmp(ext, ".jpeg") == 0)
+    {
+        // JPEG is the extended reading's alone: to the engine's own it is an extension without a decoder.
+        result = decode == kImageDecodeExtended ? DecodeJpeg(image, path) : kImageNoDecoder;
     }
     else
     {

@@ -25,7 +25,8 @@ struct IMAGE
 
 // How far the decoders go. The engine's own reading is the default. The extended reading, which the extended
 // import asks for, also takes the TGA variants common exporters write (15/16/24-bit true colour, run-length
-// encoded, colour-mapped) and stores TGA rows top row first whatever the file's origin, as PNG and BMP rows are.
+// encoded, colour-mapped) and stores TGA rows top row first whatever the file's origin, as PNG and BMP rows are;
+// it also reads JPEG files (".jpg", ".jpeg").
 enum IMAGE_DECODE : int32_t
 {
     kImageDecodeEngine = 0,
@@ -43,7 +44,8 @@ enum IMAGE_RESULT : int32_t
 };
 
 // Frees the image's pixels and clears it, then decodes the file at path into it by the extension that starts
-// at the last '.' of the file name (".png", ".tga" or ".bmp", in any letter case). Any failure, whatever the
+// at the last '.' of the file name (".png", ".tga" or ".bmp", in any letter case; also ".jpg" and ".jpeg" in the
+// extended reading). Any failure, whatever the
 // decoder, leaves the image empty: no pixels, width and height 0. Nothing is printed; the result says why.
 IMAGE_RESULT LoadImage(IMAGE* image, const char* path, IMAGE_DECODE decode = kImageDecodeEngine);
 

@@ -14,6 +14,8 @@ void DecodePng(IMAGE* image, const char* path);
 // The TGA reader also says why it left the image empty; decode picks the engine's own reading or the extended one.
 IMAGE_RESULT DecodeTga(IMAGE* image, const char* path, IMAGE_DECODE decode);
 void DecodeBmp(IMAGE* image, const char* path);
+// The JPEG reader (extended reading only) says why it left the image empty.
+IMAGE_RESULT DecodeJpeg(IMAGE* image, const char* path);
 
 // True when path names a file whose first 8 bytes are the PNG signature.
 bool HasPngSignature(const char* path);

@@ -49,6 +49,10 @@ static void LookUpEngineLocations(SHADER_PROGRAM* program)
     program->numTexturesLoc = QueryUniform(program, "g_DatosMaterial.numTextures");
     program->textureOffset0Loc = QueryUniform(program, "g_DatosMaterial.offset_animacion0");
     program->textureOffset1Loc = QueryUniform(program, "g_DatosMaterial.offset_animacion1");
+    program->diffuseLoc = QueryUniform(program, "g_DatosMaterial.diffuse");
+    program->materialAmbientLoc = QueryUniform(program, "g_DatosMaterial.ambient");
+    program->shininessLoc = QueryUniform(program, "g_DatosMaterial.shininess");
+    program->texCoordSet0Loc = QueryUniform(program, "g_DatosMaterial.coord_set0");
     program->mvpLoc = QueryUniform(program, "ModelViewProjectionMatrix");
     program->projectionMatrixLoc = QueryUniform(program, "ProjectionMatrix");
     program->worldMatrixLoc = QueryUniform(program, "WorldMatrix");

@@ -49,6 +49,10 @@ struct SHADER_PROGRAM
     int32_t numTexturesLoc = -1;
     int32_t textureOffset0Loc = -1;
     int32_t textureOffset1Loc = -1;
+    int32_t diffuseLoc = -1;         // "g_DatosMaterial.diffuse"
+    int32_t materialAmbientLoc = -1; // "g_DatosMaterial.ambient"
+    int32_t shininessLoc = -1;       // "g_DatosMaterial.shininess"
+    int32_t texCoordSet0Loc = -1;    // "g_DatosMaterial.coord_set0"
     int32_t normalMatrixLoc = -1;
     int32_t mvpLoc = -1;
     int32_t worldMatrixLoc = -1;

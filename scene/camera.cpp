@@ -26,6 +26,8 @@ CAMERA3D::CAMERA3D()
     aspect = float(viewportWidth) / float(viewportHeight);
     viewStack = new MATRIXSTACK(kCameraStackSlots);
     projectionStack = new MATRIXSTACK(kCameraStackSlots);
+    orthographic = false;
+    halfHeight = 0.0f;
     SetFieldOfView(60.0);
 }
 
@@ -43,6 +45,7 @@ void CAMERA3D::SetFieldOfView(double fov)
 
 void CAMERA3D::SetPerspective(double fov, double aspectRatio, double nearDistance, double farDistance)
 {
+    orthographic = false;
     fieldOfView = float(fov);
     aspect = float(aspectRatio);
     nearPlane = float(nearDistance);
@@ -52,6 +55,50 @@ void CAMERA3D::SetPerspective(double fov, double aspectRatio, double nearDistanc
     const double left = aspectRatio * bottom;
     const double right = aspectRatio * top;
     SetFrustum(projectionStack->top, left, right, bottom, top, nearDistance, farDistance);
+}
+
+void CAMERA3D::SetOrthographic(double height, double aspectRatio, double nearDistance, double farDistance)
+{
+    orthographic = true;
+    halfHeight = float(height);
+    aspect = float(aspectRatio);
+    nearPlane = float(nearDistance);
+    farPlane = float(farDistance);
+    SetOrtho(projectionStack->top, -aspectRatio * height, aspectRatio * height, -height, height, nearDistance,
+             farDistance);
+}
+
+void CAMERA3D::SetAspect(double aspectRatio)
+{
+    if (orthographic)
+    {
+        SetOrthographic(halfHeight, aspectRatio, nearPlane, farPlane);
+        return;
+    }
+    SetPerspective(fieldOfView, aspectRatio, nearPlane, farPlane);
+}
+
+void CAMERA3D::SetWorldPlacement(const MATRIX4& world)
+{
+    matrix = world;
+    position = {world[12], world[13], world[14]};
+    viewChanged = false;
+    // V = R^T * T(-eye), with R the world's axes made unit length: row r of V is axis r.
+    MATRIX4& view = *viewStack->top;
+    SetIdentity(&view);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float* column = &world.m[axis * 4];
+        float length = std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]);
+        length = length > 0.0f ? length : 1.0f;
+        float eye = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            view[k * 4 + axis] = column[k] / length;
+            eye += column[k] / length * world[12 + k];
+        }
+        view[12 + axis] = -eye;
+    }
 }
 
 void CAMERA3D::UpdateView()

@@ -69,6 +69,10 @@ void MODEL3D::Update()
     {
         PoseArmature(this);
     }
+    else if (animation)
+    {
+        PoseNodeFrame(this);
+    }
     for (MODEL3D* child = firstChild; child; child = NextInList(child))
     {
         child->Update();

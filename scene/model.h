@@ -45,6 +45,13 @@ struct MATERIAL : DRAW_PROPERTIES
                                   // textures themselves live in the texture cache
     COLOR4 specular = {0.0f, 0.0f, 0.0f, 1.0f};
     COLOR4 emission = {0.0f, 0.0f, 0.0f, 1.0f};
+    // Reflectances (0..1 per channel) that multiply the first texture (or white without one): diffuse under the
+    // lights, ambient under the scene's ambient light. White, as the engine's own import leaves them, draws the
+    // texture as it is.
+    COLOR4 diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    COLOR4 ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    float shininess = 32.0f; // exponent of the specular highlight (Blinn-Phong, half-vector term)
+    int texCoordSet0 = 0;    // texture coordinates the first texture samples: 0 the vertex's first set, 1 its second
     float textureOffset0[2] = {0.0f, 0.0f}; // texture-coordinate offset of unit 0
     float textureOffset1[2] = {0.0f, 0.0f}; // texture-coordinate offset of unit 1
     int depthOverride = kUseOwnMode;        // written by the render pass each time the part is queued
@@ -74,8 +81,8 @@ struct MESH
     LIST<SUBMESH> parts;           // owned, document order
     VERTEXBUFFER vertices;         // the vertices drawn (deformed ones for a skinned mesh)
     VERTEXBUFFER bindPoseVertices; // skinned meshes only: untouched imported vertices, input of skinning
-    // Skinned de-indexed meshes only: the entry of the position source each vertex was made from, which is where
-    // its joint weights are listed. Empty when vertex i is position i.
+    // De-indexed meshes only: the entry of the position source each vertex was made from, which is where its
+    // joint weights and morph target positions are listed. Empty when vertex i is position i.
     std::vector<int32_t> vertexPositions;
     // Models holding the mesh: the import gives every instance of one geometry and material binding the same mesh.
     // The last of them to go frees it.
@@ -112,7 +119,8 @@ public:
 
     // Appends child at the end of the child list.
     void AddChild(MODEL3D* child);
-    // Per tick: advance the animation clock, pose the armature, then update the children in order.
+    // Per tick: advance the animation clock, pose the armature (a model without one takes its node matrix from
+    // the animation's frame instead), then update the children in order.
     void Update();
 };
 

@@ -1,6 +1,7 @@
 // Fragment stage of the engine's default program: per-pixel Blinn-Phong lighting over the light slots, the
-// material's textures modulating the surface colour, emission added on top and the material's transparency
-// as the output alpha (the engine draws every mesh with alpha blending).
+// material's textures modulating the surface colour (times its diffuse reflectance under the lights and its
+// ambient reflectance under the ambient light), emission added on top and the material's transparency as the
+// output alpha (the engine draws every mesh with alpha blending).
 #include "lighting_common.glsl"
 
 uniform sampler2D shader_texture_ids[NUMERO_MAXIMO_TEXTURAS_POR_MATERIAL];
@@ -10,8 +11,6 @@ varying vec3 v_WorldNormal;
 varying vec2 v_TexCoord0;
 varying vec2 v_TexCoord1;
 varying float v_Orthographic;
-
-const float kShininess = 32.0; // Blinn-Phong exponent of the half-vector term
 
 // 1 up to attenuation_start, falling linearly to 0 at attenuation_end; a light with both at 0 never fades.
 float DistanceAttenuation(LIGHT_SLOT light, float distanceToLight)
@@ -56,7 +55,7 @@ void main()
 {
     vec3 normal = normalize(v_WorldNormal);
     vec3 toEye = v_Orthographic > 0.5 ? normal : normalize(posicion_camara_world - v_WorldPosition);
-    vec3 diffuseLight = g_LightModel.ambient;
+    vec3 diffuseLight = g_LightModel.ambient * g_DatosMaterial.ambient;
     vec3 specularLight = vec3(0.0);
 
     for (int i = 0; i < MAX_LIGHTS; ++i)
@@ -87,8 +86,9 @@ void main()
         if (lambert > 0.0)
         {
             vec3 halfVector = normalize(toLight + toEye);
-            diffuseLight += light.diffuse * (lambert * intensity);
-            specularLight += light.diffuse * (pow(max(dot(normal, halfVector), 0.0), kShininess) * intensity);
+            diffuseLight += light.diffuse * (lambert * intensity) * g_DatosMaterial.diffuse;
+            specularLight +=
+                light.diffuse * (pow(max(dot(normal, halfVector), 0.0), g_DatosMaterial.shininess) * intensity);
         }
     }
 

@@ -27,6 +27,10 @@ struct DATOS_MATERIAL
     int numTextures;         // textures bound on units 0 and 1 (0, 1 or 2)
     vec2 offset_animacion0;  // texture-coordinate offset of unit 0
     vec2 offset_animacion1;  // texture-coordinate offset of unit 1
+    vec3 diffuse;            // reflectance under the lights; multiplies the textures
+    vec3 ambient;            // reflectance under the ambient light; multiplies the textures
+    float shininess;         // exponent of the specular highlight
+    int coord_set0;          // texture coordinates of unit 0: 0 the first set, 1 the second
 };
 
 uniform LIGHT_SLOT g_Lights[MAX_LIGHTS];

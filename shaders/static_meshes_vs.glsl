@@ -17,7 +17,8 @@ void main()
 {
     v_WorldPosition = (WorldMatrix * gl_Vertex).xyz;
     v_WorldNormal = (NormalMatrix * vec4(gl_Normal, 0.0)).xyz;
-    v_TexCoord0 = gl_MultiTexCoord0.st + g_DatosMaterial.offset_animacion0;
+    vec2 coords0 = g_DatosMaterial.coord_set0 == 1 ? gl_MultiTexCoord1.st : gl_MultiTexCoord0.st;
+    v_TexCoord0 = coords0 + g_DatosMaterial.offset_animacion0;
     v_TexCoord1 = gl_MultiTexCoord1.st + g_DatosMaterial.offset_animacion1;
     // A perspective projection has (0, 0, -1, 0) as its last row, an orthographic one (0, 0, 0, 1).
     v_Orthographic = ProjectionMatrix[3][3] == 1.0 ? 1.0 : 0.0;

@@ -108,7 +108,8 @@ TEST_F(DrawTest, SecondItemWithTheSameMaterialSkipsProgramLightsAndCamera)
     EXPECT_EQ(Sends(rec, "cameraPositionLoc"), 1);
     EXPECT_EQ(Sends(rec, "projectionMatrixLoc"), 1);
     for (const char* perDraw : {"mvpLoc", "worldMatrixLoc", "normalMatrixLoc", "numTexturesLoc", "emissionLoc",
-                                "specularLoc", "transparencyLoc", "textureOffset0Loc", "textureOffset1Loc"})
+                                "specularLoc", "transparencyLoc", "textureOffset0Loc", "textureOffset1Loc",
+                                "diffuseLoc", "materialAmbientLoc", "shininessLoc", "texCoordSet0Loc"})
     {
         EXPECT_EQ(Sends(rec, perDraw), 2) << perDraw;
     }
@@ -214,8 +215,18 @@ TEST_F(DrawTest, MaterialUniformsCarryTheSquaredAlphaAndTheMaterialValues)
     m->specular = {0.4f, 0.5f, 0.6f, 1};
     m->textureOffset0[0] = 0.25f;
     m->textureOffset1[1] = -0.75f;
+    m->diffuse = {0.7f, 0.8f, 0.9f, 1};
+    m->ambient = {0.35f, 0.45f, 0.55f, 1};
+    m->shininess = 12.0f;
+    m->texCoordSet0 = 1;
     const RENDER_ITEM item = Item(0, m->alpha * 0.8f); // as queued: material alpha times the model factor
     DrawItem(&item);
+    EXPECT_EQ(Floats(g_DefaultProgram->diffuseLoc, 3), (std::vector<float>{0.7f, 0.8f, 0.9f}));
+    EXPECT_EQ(Floats(g_DefaultProgram->materialAmbientLoc, 3), (std::vector<float>{0.35f, 0.45f, 0.55f}));
+    EXPECT_EQ(Floats(g_DefaultProgram->shininessLoc, 1), (std::vector<float>{12.0f}));
+    GLint set = -1;
+    glGetUniformiv(g_DefaultProgram->glProgram, g_DefaultProgram->texCoordSet0Loc, &set);
+    EXPECT_EQ(set, 1);
     EXPECT_FLOAT_EQ(Floats(g_DefaultProgram->transparencyLoc, 1)[0], 0.5f * 0.5f * 0.8f);
     EXPECT_EQ(Floats(g_DefaultProgram->emissionLoc, 3), (std::vector<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(Floats(g_DefaultProgram->specularLoc, 3), (std::vector<float>{0.4f, 0.5f, 0.6f}));

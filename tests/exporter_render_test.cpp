@@ -371,8 +371,9 @@ INSTANTIATE_TEST_SUITE_P(OpenedBy, TexturedDocument,
 // TGA files as exporters write them (tests/data/exporters/textured_tga.dae): a 24-bit file stored bottom row
 // first, a run-length encoded one stored top row first, and one that does not exist. The extended import shows
 // both images the right way up, the four quarters in the image's four colours, and draws the square whose image
-// is missing with the material's own colour (white under a white ambient) instead of black. The default import
-// reads none of them: all three squares sample an empty texture and stay black.
+// is missing with the material's own colour (white under an ambient light its ambient reflectance turns white)
+// instead of black. The default import reads none of them: all three squares sample an empty texture and stay
+// black.
 TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
 {
     const float squareCentres[] = {-2.2f, 0.0f, 2.2f};
@@ -383,7 +384,10 @@ TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
     {
         SCOPED_TRACE(extended ? "extended import" : "default import");
         SCENE drawn;
-        drawn.ambient = {1.0f, 1.0f, 1.0f, 0.0f}; // the textures as they are
+        // The textures as they are: the extended import reads the effects' ambient reflectance of 0.2, which
+        // an ambient light of 5 makes white; the default import leaves it white.
+        const float ambient = extended ? 5.0f : 1.0f;
+        drawn.ambient = {ambient, ambient, ambient, 0.0f};
         g_Scene = &drawn;
         g_ImportOptions.extended = extended;
         MODEL3D* loaded = drawn.AddModel(&drawn.models);
@@ -424,6 +428,115 @@ TEST_F(ExporterRenderTest, ExporterTgaTexturesShowInTheExtendedImport)
         EXPECT_TRUE(listed(missing)) << ::testing::PrintToString(skipped);
         EXPECT_EQ(listed(unsupported), !extended) << ::testing::PrintToString(skipped);
         EXPECT_EQ(skipped.size(), extended ? 1u : 3u) << ::testing::PrintToString(skipped);
+        g_Scene = &scene;
+    }
+}
+
+namespace
+{
+// A world point (the documents below are Y-up with identity node transforms) and what must be drawn there.
+struct POINT_PROBE
+{
+    const char* what;
+    VECTOR3 at;
+    bool drawn;
+    RGB colour; // when drawn
+};
+
+struct PROBED_CASE
+{
+    const char* name;
+    bool extended;
+    std::vector<POINT_PROBE> probes;
+};
+} // namespace
+
+// Exporters write an empty material group (a triangles element of count 0, no p) for a material no face uses,
+// often first (tests/data/exporters/empty_material_group.dae). The extended import leaves out only that group,
+// and says so, and draws both panels of the mesh in their colours; the default import still drops the whole
+// mesh by its first triangles element.
+TEST_F(ExporterRenderTest, EmptyFirstMaterialGroupLeavesTheRestOfTheMeshDrawn)
+{
+    const RGB left = Colour255(0.9f, 0.5f, 0.1f);
+    const RGB right = Colour255(0.1f, 0.6f, 0.9f);
+    const PROBED_CASE cases[] = {
+        {"extended",
+         true,
+         {{"left panel", {-1.0f, 0.0f, 0.0f}, true, left},
+          {"right panel", {1.0f, 0.0f, 0.0f}, true, right},
+          {"above the panels", {0.0f, 1.5f, 0.0f}, false, {}}}},
+        {"default",
+         false,
+         {{"left panel", {-1.0f, 0.0f, 0.0f}, false, {}}, {"right panel", {1.0f, 0.0f, 0.0f}, false, {}}}},
+    };
+    for (const PROBED_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SCENE drawn;
+        drawn.ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+        g_Scene = &drawn;
+        g_ImportOptions.extended = c.extended;
+        ASSERT_TRUE(LoadModelFileFrom(drawn.AddModel(&drawn.models), kExporters + "empty_material_group.dae"))
+            << ImportFailureReason();
+        const IMPORT_REPORT report = g_ImportReport;
+        camera = drawn.AddCamera();
+        PlaceCamera(camera, 0.0f, 5.0f);
+        const FRAME frame = TickRenderAndReadBack(&drawn);
+        SaveArtifact(frame, std::string("exporter_empty_group_") + c.name + ".png");
+        for (const POINT_PROBE& probe : c.probes)
+        {
+            const PIXEL at = Project(probe.at);
+            EXPECT_LT(Difference(frame.At(at.x, at.y), probe.drawn ? probe.colour : Background()), 30.0f)
+                << probe.what << " at " << at.x << ", " << at.y;
+        }
+        const bool groupReported = std::any_of(report.skipped.begin(), report.skipped.end(),
+                                               [](const IMPORT_SKIP& s) {
+                                                   return s.what == "triangles of geometry \"Panels-mesh\"" &&
+                                                          s.reason.find("empty group") != std::string::npos;
+                                               });
+        EXPECT_EQ(groupReported, c.extended);
+        g_Scene = &scene;
+    }
+}
+
+// A morph controller (tests/data/exporters/morph_base.dae) over a square whose right edge one target pulls out
+// to x = 3 at weight 0.5 and whose top edge another raises to y = 3 at weight 0: the extended import draws the
+// base square with the first target half applied (the right edge at x = 2) and the second not at all; the base
+// lists its corners out of position order, so a blend that took vertices for positions would move the wrong
+// corners. The default import draws nothing of it.
+TEST_F(ExporterRenderTest, MorphControllerDrawsItsBaseMeshAtTheTargetsWeights)
+{
+    const RGB flag = Colour255(0.1f, 0.7f, 0.6f);
+    const PROBED_CASE cases[] = {
+        {"extended",
+         true,
+         {{"base centre", {0.0f, 0.0f, 0.0f}, true, flag},
+          {"the half-pulled right part", {1.7f, 0.0f, 0.0f}, true, flag},
+          {"lower right corner", {1.8f, -0.8f, 0.0f}, true, flag},
+          {"past the blended right edge", {2.4f, 0.0f, 0.0f}, false, {}},
+          {"where the weightless target would reach", {0.0f, 1.5f, 0.0f}, false, {}},
+          {"left of the base", {-1.4f, 0.0f, 0.0f}, false, {}}}},
+        {"default", false, {{"base centre", {0.0f, 0.0f, 0.0f}, false, {}}}},
+    };
+    for (const PROBED_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SCENE drawn;
+        drawn.ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+        g_Scene = &drawn;
+        g_ImportOptions.extended = c.extended;
+        ASSERT_TRUE(LoadModelFileFrom(drawn.AddModel(&drawn.models), kExporters + "morph_base.dae"))
+            << ImportFailureReason();
+        camera = drawn.AddCamera();
+        PlaceCamera(camera, 0.0f, 6.0f);
+        const FRAME frame = TickRenderAndReadBack(&drawn);
+        SaveArtifact(frame, std::string("exporter_morph_") + c.name + ".png");
+        for (const POINT_PROBE& probe : c.probes)
+        {
+            const PIXEL at = Project(probe.at);
+            EXPECT_LT(Difference(frame.At(at.x, at.y), probe.drawn ? probe.colour : Background()), 30.0f)
+                << probe.what << " at " << at.x << ", " << at.y;
+        }
         g_Scene = &scene;
     }
 }

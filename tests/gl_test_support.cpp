@@ -8,6 +8,7 @@
 
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 GlCallRecorder* GlCallRecorder::active = nullptr;
@@ -18,8 +19,7 @@ void EnsureGlWindow()
     {
         return;
     }
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
+    StartVideo();
     g_Window = new WINDOW;
     if (!g_Window->Usable())
     {

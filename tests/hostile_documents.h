@@ -28,12 +28,17 @@ inline std::string Document(const std::string& geometries, const std::string& sc
 // A geometry of one triangle (3 vertices), its triangles bound to material symbol "m".
 inline std::string TriangleGeometry(const std::string& id)
 {
-    return "<geometry id=\"" + id + "\"><mesh>"
-           "<source id=\"" + id + "-positions\"><float_array id=\"" + id + "-positions-array\" count=\"9\">"
+    return "<geometry id=\"" + id +
+           "\"><mesh>"
+           "<source id=\"" +
+           id + "-positions\"><float_array id=\"" + id +
+           "-positions-array\" count=\"9\">"
            "0 0 0 1 0 0 0 1 0</float_array></source>"
-           "<vertices id=\"" + id + "-vertices\"><input semantic=\"POSITION\" source=\"#" + id + "-positions\"/>"
-           "</vertices><triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#" + id +
-           "-vertices\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>\n";
+           "<vertices id=\"" +
+           id + "-vertices\"><input semantic=\"POSITION\" source=\"#" + id +
+           "-positions\"/>"
+           "</vertices><triangles material=\"m\" count=\"1\"><input semantic=\"VERTEX\" source=\"#" +
+           id + "-vertices\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>\n";
 }
 
 inline std::string GeometryNode(const std::string& name, const std::string& geometry,
@@ -61,8 +66,8 @@ inline std::string OffsetOverflow(const std::string& offset = "2147483647")
         "<triangles count=\"1\">" +
         inputs + "<p>0 0 1 0 2 0</p></triangles><polylist count=\"1\">" + inputs +
         "<vcount>3</vcount><p>0 0 1 0 2 0</p></polylist></mesh></geometry>\n";
-    return Document(geometry + TriangleGeometry("kept"), GeometryNode("offsets", "offsets") +
-                                                             GeometryNode("kept", "kept"));
+    return Document(geometry + TriangleGeometry("kept"),
+                    GeometryNode("offsets", "offsets") + GeometryNode("kept", "kept"));
 }
 
 // A node "Holder" with references instance_node elements, each naming one library node of nodes child nodes that
@@ -100,8 +105,8 @@ inline std::string EarClippingWorstCase(int polygons, int corners)
         {
             const int step = ring == 0 ? i : half - 1 - i;
             const double angle = 2.0 * pi * step / half;
-            positions += std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) +
-                         " 0 ";
+            positions +=
+                std::to_string(radius * std::cos(angle)) + " " + std::to_string(radius * std::sin(angle)) + " 0 ";
         }
     }
     std::string outline;
@@ -121,8 +126,7 @@ inline std::string EarClippingWorstCase(int polygons, int corners)
         "\" stride=\"3\"/></technique_common></source>"
         "<vertices id=\"rings-vertices\"><input semantic=\"POSITION\" source=\"#rings-positions\"/></vertices>"
         "<polygons count=\"" +
-        std::to_string(polygons) +
-        "\"><input semantic=\"VERTEX\" source=\"#rings-vertices\" offset=\"0\"/>\n" + lists +
+        std::to_string(polygons) + "\"><input semantic=\"VERTEX\" source=\"#rings-vertices\" offset=\"0\"/>\n" + lists +
         "</polygons></mesh></geometry>\n";
     return Document(geometry, GeometryNode("rings", "rings"));
 }
@@ -164,6 +168,22 @@ inline std::string DeepChainWithSiblings(int depth, int siblings)
     return Document(TriangleGeometry("tri"), scene);
 }
 
+// A node "Holder" referring to the first of `length` library nodes, each referring to the next, the last holding
+// the triangle: whether the geometry can be reached is a search as long as the chain, far longer than the
+// document's nesting.
+inline std::string ReferenceChain(int length)
+{
+    std::string library = "<library_nodes>\n";
+    for (int i = 0; i < length; ++i)
+    {
+        const std::string inside = i + 1 < length ? "<instance_node url=\"#r" + std::to_string(i + 1) + "\"/>"
+                                                  : "<instance_geometry url=\"#tri\"/>";
+        library += "<node id=\"r" + std::to_string(i) + "\">" + inside + "</node>\n";
+    }
+    library += "</library_nodes>\n";
+    return Document(TriangleGeometry("tri"), "<node name=\"Holder\"><instance_node url=\"#r0\"/></node>\n", library);
+}
+
 // One geometry of `vertices` vertices (at most 65,536) in one triangle strip of triangles, instanced by `nodes`
 // nodes with a material binding each of their own: every binding needs a mesh of its own, so the load's vertex
 // budget decides how many are made.
@@ -193,8 +213,8 @@ inline std::string ManyBindings(int vertices, int nodes)
         const std::string material = "mat" + std::to_string(n);
         materials += "<material id=\"" + material + "\"><instance_effect url=\"#fx\"/></material>";
         scene += GeometryNode("n" + std::to_string(n), "strip",
-                              "<bind_material><technique_common><instance_material symbol=\"m\" target=\"#" +
-                                  material + "\"/></technique_common></bind_material>");
+                              "<bind_material><technique_common><instance_material symbol=\"m\" target=\"#" + material +
+                                  "\"/></technique_common></bind_material>");
     }
     const std::string effect = "<effect id=\"fx\"><profile_COMMON><technique sid=\"common\"><phong><diffuse>"
                                "<color>1 1 1 1</color></diffuse></phong></technique></profile_COMMON></effect>";

@@ -1,6 +1,7 @@
 // Image files made by the tests themselves: PNG through libpng's writer (every colour type, bit depth and
-// interlacing), TGA and BMP byte by byte with every header field settable, so that broken headers can be built
-// as easily as valid ones. Each maker also tells which pixels the engine's decoders should produce, worked out
+// interlacing), JPEG through libjpeg's compressor (colour, grey and CMYK, sampling, progressive, restart markers),
+// TGA and BMP byte by byte with every header field settable, so that broken headers can be built as easily as
+// valid ones. Each maker also tells which pixels the engine's decoders should produce, worked out
 // from the samples it wrote rather than from the decoders. Header-only, for the tests and the benchmarks.
 #pragma once
 
@@ -11,9 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// After cstdio, which it needs.
+#include <jpeglib.h>
 
 namespace fixtures
 {
@@ -519,6 +524,112 @@ inline EXPECTED_IMAGE InFileOrder(const EXPECTED_IMAGE& topLeft, bool topOrigin,
         }
     }
     return stored;
+}
+
+// ---- JPEG ----
+
+// Four flat quarters (red, green, blue, white from the top left), each a whole number of 16 x 16 blocks when the
+// size allows, so that the lossy coding leaves every colour within a few levels away from the quarter edges.
+struct JPEG_FIXTURE
+{
+    int width = 32;
+    int height = 32;
+    int components = 3;   // 1 grey, 3 colour (stored as YCbCr), 4 CMYK
+    int lumaSampling = 1; // horizontal and vertical sampling factor of the first component: 1 (4:4:4) or 2 (4:2:0)
+    bool progressive = false;
+    int restartInterval = 0; // MCUs between restart markers; 0 none
+    int quality = 95;
+};
+
+// The colour of the quarter holding pixel (x, y) of a width x height image.
+inline void JpegQuarterColour(int x, int y, int width, int height, uint8_t rgb[3])
+{
+    static const uint8_t colours[4][3] = {{220, 30, 30}, {30, 200, 40}, {40, 60, 220}, {240, 240, 240}};
+    const int quarter = (y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1);
+    for (int c = 0; c < 3; ++c)
+    {
+        rgb[c] = colours[quarter][c];
+    }
+}
+
+// The file's bytes; expected gets the pixels that went in (red, green, blue, alpha 255; grey files the grey
+// level the compressor was given, in all three channels), top row first.
+inline std::vector<uint8_t> MakeJpeg(const JPEG_FIXTURE& f, EXPECTED_IMAGE* expected)
+{
+    expected->width = f.width;
+    expected->height = f.height;
+    expected->rgba.assign(size_t(f.width) * size_t(f.height) * 4, 255);
+    std::vector<uint8_t> samples(size_t(f.width) * size_t(f.height) * size_t(f.components));
+    for (int y = 0; y < f.height; ++y)
+    {
+        for (int x = 0; x < f.width; ++x)
+        {
+            uint8_t rgb[3];
+            JpegQuarterColour(x, y, f.width, f.height, rgb);
+            uint8_t* out = &expected->rgba[(size_t(y) * size_t(f.width) + size_t(x)) * 4];
+            uint8_t* in = &samples[(size_t(y) * size_t(f.width) + size_t(x)) * size_t(f.components)];
+            if (f.components == 1)
+            {
+                in[0] = uint8_t((rgb[0] * 299 + rgb[1] * 587 + rgb[2] * 114) / 1000);
+                out[0] = out[1] = out[2] = in[0];
+            }
+            else
+            {
+                for (int c = 0; c < f.components; ++c)
+                {
+                    in[c] = c < 3 ? rgb[c] : 0; // CMYK: the colour's bytes as C, M, Y and no K
+                }
+                out[0] = rgb[0];
+                out[1] = rgb[1];
+                out[2] = rgb[2];
+            }
+        }
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(f.width);
+    info.image_height = JDIMENSION(f.height);
+    info.input_components = f.components;
+    info.in_color_space = f.components == 1 ? JCS_GRAYSCALE : f.components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, f.quality, TRUE);
+    info.comp_info[0].h_samp_factor = f.lumaSampling;
+    info.comp_info[0].v_samp_factor = f.lumaSampling;
+    info.restart_interval = JDIMENSION(f.restartInterval);
+    if (f.progressive)
+    {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = &samples[size_t(info.next_scanline) * size_t(f.width) * size_t(f.components)];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+// Offset of the first frame header (SOF0 to SOF2) of a JPEG file, whose height and width sit 5 and 7 bytes on;
+// 0 when there is none.
+inline size_t JpegFrameHeader(const std::vector<uint8_t>& bytes)
+{
+    for (size_t i = 2; i + 9 < bytes.size(); ++i)
+    {
+        if (bytes[i] == 0xFF && bytes[i + 1] >= 0xC0 && bytes[i + 1] <= 0xC2)
+        {
+            return i;
+        }
+    }
+    return 0;
 }
 
 // ---- BMP ----

@@ -442,7 +442,7 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
     std::filesystem::create_directory("dir.v2");
     fixtures::WriteFile("dir.v2/noextension", png);
     fixtures::WriteFile("noextension", png);
-    fixtures::WriteFile("f.jpg", png);
+    fixtures::WriteFile("f.webp", png);
     fixtures::WriteFile("g.png.bak", png);
     fixtures::WriteFile("i.png", bmp); // no PNG signature
     fixtures::WriteFile("j.tga", png); // a PNG read as TGA: colour-map type 'P'
@@ -453,7 +453,7 @@ TEST(ImageTest, PathsThatMatchNoDecoderLeaveTheImageEmpty)
         IMAGE_RESULT result;
     } cases[] = {{"dir.v2/noextension", kImageNoDecoder},
                  {"noextension", kImageNoDecoder},
-                 {"f.jpg", kImageNoDecoder},
+                 {"f.webp", kImageNoDecoder},
                  {"g.png.bak", kImageNoDecoder},
                  {"i.png", kImageBroken},
                  {"j.tga", kImageBroken},

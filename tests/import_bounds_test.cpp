@@ -102,8 +102,8 @@ struct BOUND_CASE
     long long meshes;
     long long vertices;
     long long triangles;
-    const char* reportWhat; // an entry whose what and reason contain these, reportCount times
-    const char* reportReason;
+    std::string reportWhat; // an entry whose what and reason contain these, reportCount times
+    std::string reportReason;
     long long reportCount;
 };
 
@@ -115,7 +115,9 @@ std::vector<BOUND_CASE> BoundCases()
     const auto empty = [] { return hostile::ManyEmptyGeometries(50000); };
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
+    const auto references = [] { return hostile::ReferenceChain(100000); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
+    const std::string vertexBudget = "budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices";
     return {
         // The geometry with the huge offset keeps its positions but neither primitive; the sound one is whole.
         {"offset overflow, default", offsets, false, 2, 2, 6, 1, "triangles of geometry \"offsets\"",
@@ -127,7 +129,7 @@ std::vector<BOUND_CASE> BoundCases()
         {"instance_node amplification, default", amplification, false, 0, 0, 0, 0, "node \"Holder\"",
          "instance_node, which is not followed", 1},
         {"instance_node amplification, extended", amplification, true, kMaxModelsPerLoad, 1, 3, 1, "node \"",
-         "budget of 131072 models is spent", 1},
+         "budget of " + std::to_string(kMaxModelsPerLoad) + " models is spent", 1},
         // Every polygon still gives its 510 triangles; those past the mesh's ear-clipping budget as fans.
         {"ear-clipping worst case, default", rings, false, 0, 0, 0, 0, "geometry \"rings\"",
          "polygons only: read by the extended import", 1},
@@ -136,14 +138,18 @@ std::vector<BOUND_CASE> BoundCases()
         {"many empty geometries, default", empty, false, 0, 0, 0, 0, "geometry \"empty",
          "first triangles element counts no triangles", 50000},
         {"many empty geometries, extended", empty, true, 0, 0, 0, 0, "geometry \"empty",
-         "first triangles element counts no triangles", 50000},
+         "none of its triangles, polylist, polygons, trifans or tristrips counts anything", 50000},
         {"deep chain with siblings, default", chain, false, 1000, 1, 3, 1, "", "", 0},
         {"deep chain with siblings, extended", chain, true, 1000, 1, 3, 1, "", "", 0},
+        // The walk follows 16 references deep, whatever the search for geometry beyond it saw.
+        {"reference chain, default", references, false, 0, 0, 0, 0, "node \"Holder\"",
+         "instance_node, which is not followed", 1},
+        {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep", 1},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
-        {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", "budget of 2097152 vertices", 40 - fullMeshes},
-        {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad,
-         fullMeshes * 65534, "geometry \"strip\" of node", "budget of 2097152 vertices", 40 - fullMeshes},
+        {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
+         "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
+        {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
+         "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
     };
 }
 
@@ -185,11 +191,11 @@ TEST(ImportBounds, InstancesOfOneGeometryAndBindingShareOneMeshAndEachDrawsWithI
                                   "<material id=\"blue\"><instance_effect url=\"#fx\"/></material>";
     const std::string effect = "<effect id=\"fx\"><profile_COMMON><technique sid=\"c\"><phong><diffuse><color>1 1 1 1"
                                "</color></diffuse></phong></technique></profile_COMMON></effect>";
-    const std::string path = WriteFixture(
-        "shared.dae", hostile::Document(hostile::TriangleGeometry("tri"),
-                                        hostile::GeometryNode("a", "tri", bind) + hostile::GeometryNode("b", "tri", bind) +
-                                            hostile::GeometryNode("c", "tri", other),
-                                        "", materials, effect));
+    const std::string path = WriteFixture("shared.dae", hostile::Document(hostile::TriangleGeometry("tri"),
+                                                                          hostile::GeometryNode("a", "tri", bind) +
+                                                                              hostile::GeometryNode("b", "tri", bind) +
+                                                                              hostile::GeometryNode("c", "tri", other),
+                                                                          "", materials, effect));
     for (bool extended : {false, true})
     {
         SCOPED_TRACE(extended ? "extended" : "default");
@@ -262,8 +268,7 @@ TEST(ImportBounds, PathsThatAreNotRegularFilesAreRefusedWithTheirReason)
             MODEL3D* root = scene.AddModel(&scene.models);
             EXPECT_FALSE(LoadModelFileFrom(root, c.path));
             EXPECT_EQ(g_ImportContext.lastFailure, kImportUnreadable);
-            EXPECT_NE(g_ImportContext.failureDetail.find(c.reason), std::string::npos)
-                << g_ImportContext.failureDetail;
+            EXPECT_NE(g_ImportContext.failureDetail.find(c.reason), std::string::npos) << g_ImportContext.failureDetail;
             EXPECT_EQ(root->childCount, 0);
             EXPECT_FALSE(LoadLightsFileFrom(&scene, c.path));
             EXPECT_EQ(scene.models.count, 1);

@@ -207,10 +207,17 @@ TEST(ImportDemoFiles, TheDemoScenesLoadWithWhatTheFilesHold)
         {ChildAt(mapRoot, 5), "ramp-mesh"},
         {ChildAt(mapRoot, 6), "orb-mesh"},
     };
+    // The nodes that instance one geometry with one material binding share its mesh, uploaded once.
+    std::map<std::string, const MESH*> meshOfGeometry;
     for (const auto& [node, geometry] : placed)
     {
         ExpectMeshMatches(node, roomFacts.at(geometry), node->name);
-        uploads += 1 + static_cast<int>(roomFacts.at(geometry).triangles.size());
+        const auto [shared, first] = meshOfGeometry.emplace(geometry, node->mesh);
+        EXPECT_EQ(shared->second, node->mesh) << node->name;
+        if (first)
+        {
+            uploads += 1 + static_cast<int>(roomFacts.at(geometry).triangles.size());
+        }
     }
     EXPECT_EQ(ChildAt(mapRoot, 4)->mesh, nullptr);
     // All vertex arrays and index lists reached GL.

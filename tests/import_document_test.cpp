@@ -97,25 +97,36 @@ TEST(ImportDocument, OpenRecordsLibrariesUpAxisAndDirectory)
     ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
 }
 
-TEST(ImportDocument, AnUpAxisTextThatIsNoneOfTheThreeKeepsThePreviousAxis)
+// The up_axis text is compared without the white space around it (pretty-printers put it on a line of its own),
+// and case-sensitively: a text that is none of the three keeps the axis of the document opened before.
+TEST(ImportDocument, UpAxisTextIsTrimmedAndAnyOtherTextKeepsThePreviousAxis)
 {
     struct CASE
     {
         const char* before; // the up axis of the document opened first
         const char* text;
         bool upAxisZ;
+        bool known; // the trimmed text is one of the three (the fixture is named for the readers' comparison)
     };
     const CASE cases[] = {
-        {"Z_UP", "W_UP", true},  {"Y_UP", "W_UP", false}, {"Z_UP", "y_up", true},
-        {"Y_UP", "z_up", false}, {"Z_UP", " Y_UP", true}, {"Y_UP", "Z_UP ", false},
+        {"Z_UP", "W_UP", true, false},       {"Y_UP", "W_UP", false, false},
+        {"Z_UP", "y_up", true, false},       {"Y_UP", "z_up", false, false},
+        {"Z_UP", " y_up ", true, false},     {"Z_UP", " Y_UP", false, true},
+        {"Y_UP", "Z_UP ", true, true},       {"Y_UP", "\n      Z_UP\n    ", true, true},
+        {"Z_UP", "\tY_UP\r\n", false, true},
     };
     for (const CASE& c : cases)
     {
         ASSERT_TRUE(OpenDocument(WriteFixture("before.dae", ColladaDocument(c.before, RequiredLibraries("", "")))));
-        EXPECT_TRUE(OpenDocument(WriteFixture("unknown-axis.dae", ColladaDocument(c.text, RequiredLibraries("", "")))))
+        const std::string name = c.known ? "padded-axis.dae" : "unknown-axis.dae";
+        EXPECT_TRUE(OpenDocument(WriteFixture(name, ColladaDocument(c.text, RequiredLibraries("", "")))))
             << c.before << " then '" << c.text << "'";
         EXPECT_EQ(g_ImportContext.upAxisZ, c.upAxisZ) << c.before << " then '" << c.text << "'";
     }
+    // A padded X_UP is still refused by the default import.
+    EXPECT_FALSE(
+        OpenDocument(WriteFixture("padded-axis.dae", ColladaDocument("\n X_UP \n", RequiredLibraries("", "")))));
+    EXPECT_EQ(g_ImportContext.lastFailure, kImportXUp);
 }
 
 // Every kind of top-level node the walk distinguishes, with the models it must produce.

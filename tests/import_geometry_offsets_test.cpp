@@ -670,6 +670,7 @@ TEST(ImportGeometryOffsets, PrimitivesAndGeometriesNotImportedAreReported)
         bool imported;
         int triangles;
         std::vector<std::array<const char*, 2>> reports; // parts of `what` and `reason`
+        int submeshes = -1;                              // -1: not checked
     } cases[] = {
         {"polylist beside triangles, default",
          sources + triangles + polylist + lines,
@@ -686,12 +687,33 @@ TEST(ImportGeometryOffsets, PrimitivesAndGeometriesNotImportedAreReported)
         {"polylist only, default", sources + polylist, false, false, 0, {{"geometry \"g\"", "polylist only"}}},
         {"polylist only, extended", sources + polylist, true, true, 2, {}},
         {"lines only, extended", sources + lines, true, false, 0, {{"geometry \"g\"", "no triangles"}}},
-        {"triangles count 0 first",
+        {"triangles count 0 first, default",
          sources + Primitive("triangles", 0, vertex, "") + triangles,
-         true,
+         false,
          false,
          0,
          {{"geometry \"g\"", "counts no triangles"}}},
+        // An exporter's empty material group: only the group is left out, not the mesh.
+        {"triangles count 0 first, extended",
+         sources + Primitive("triangles", 0, vertex, "") + triangles,
+         true,
+         true,
+         1,
+         {{"triangles of geometry \"g\"", "empty group (count 0)"}},
+         1},
+        {"polylist count 0 first, extended",
+         sources + Primitive("polylist", 0, vertex, "") + polylist,
+         true,
+         true,
+         2,
+         {{"polylist of geometry \"g\"", "empty group (count 0)"}},
+         1},
+        {"every group count 0, extended",
+         sources + Primitive("triangles", 0, vertex, "") + Primitive("polylist", 0, vertex, ""),
+         true,
+         false,
+         0,
+         {{"geometry \"g\"", "none of its triangles, polylist"}}},
     };
     for (const CASE& c : cases)
     {
@@ -710,6 +732,10 @@ TEST(ImportGeometryOffsets, PrimitivesAndGeometriesNotImportedAreReported)
         if (c.imported)
         {
             EXPECT_EQ(TrianglesOf(model->mesh).size(), static_cast<size_t>(c.triangles));
+            if (c.submeshes >= 0)
+            {
+                EXPECT_EQ(model->mesh->parts.count, c.submeshes);
+            }
         }
         for (const auto& report : c.reports)
         {

@@ -216,7 +216,14 @@ TEST(ImportMaterials, EmissionTransparencyAndTheGlowRule)
         IMPORT_MODE mode(c.extended);
         ELEMENT instance = OpenInstance(text, "glow.dae");
         MATERIAL material;
-        ReadEffectParameters(instance, "s", &material);
+        if (c.extended)
+        {
+            ReadShadingParameters(instance, "s", &material);
+        }
+        else
+        {
+            ReadEffectParameters(instance, "s", &material);
+        }
         EXPECT_EQ(material.blendMode, c.blendMode) << c.what;
         EXPECT_FLOAT_EQ(material.emission.r, c.emission.r) << c.what;
         EXPECT_FLOAT_EQ(material.emission.g, c.emission.g) << c.what;
@@ -327,6 +334,7 @@ TEST(ImportMaterials, ASecondTextureAloneTakesTheFirstSlot)
 // Textures whose files give no pixels: every one is reported with its reason. The default import keeps them in
 // the material (they sample as empty textures, black); the extended import reads the TGA variants exporters write
 // and leaves out what it still cannot read, so that the material draws with its own colours, as if untextured.
+// Each effect's diffuse texture is its last surface, which is the only one the extended import takes.
 TEST(ImportMaterials, UndecodableTexturesAreReportedAndLeftOutInTheExtendedImport)
 {
     EnsureGlWindow();
@@ -368,7 +376,7 @@ TEST(ImportMaterials, UndecodableTexturesAreReportedAndLeftOutInTheExtendedImpor
         {"pair",
          {"undecodable_ok.tga", "undecodable_gone.tga"},
          2,
-         1,
+         0,
          "missing file: samples as an empty texture (black)",
          "missing file: the material is drawn untextured"},
     };
@@ -383,7 +391,8 @@ TEST(ImportMaterials, UndecodableTexturesAreReportedAndLeftOutInTheExtendedImpor
             images += "<image id=\"" + id + "\"><init_from>" + c.images[i] + "</init_from></image>";
             surfaces += Surface("s" + std::to_string(i), id);
         }
-        effects += Effect("fx_" + symbol, surfaces, "blinn", "");
+        effects += Effect("fx_" + symbol, surfaces, "blinn",
+                          DiffuseTexture("s" + std::to_string(c.images.size() - 1) + "-sampler"));
         materials += Material("m_" + symbol, "fx_" + symbol);
         triangles += "<triangles count=\"1\" material=\"" + symbol +
                      "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>";

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "animation/animation.h"
 #include "animation/armature.h"
+#include "animation/skinning_kernels.h"
 #include "math/matrix_stack.h"
 #include "platform/gl.h"
 #include "scene/model.h"
@@ -50,6 +52,32 @@ protected:
         g_ModelMatrixStack = nullptr;
     }
 };
+
+// The skinning tests run once per path (portable, SSE2, AVX2+FMA): every path this processor runs must give the
+// same vertices within float rounding. A path the processor lacks is skipped.
+class SkinningTest : public ::testing::TestWithParam<SKINNING_PATH>
+{
+protected:
+    void SetUp() override
+    {
+        if (!SelectSkinningPath(GetParam()))
+        {
+            GTEST_SKIP() << SkinningPathName(GetParam()) << " is not available on this processor";
+        }
+    }
+    void TearDown() override { SelectSkinningPath(widest); }
+
+private:
+    const SKINNING_PATH widest = SelectedSkinningPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkinningTest, ::testing::Values(kSkinningPortable, kSkinningSse2, kSkinningAvx2),
+                         [](const ::testing::TestParamInfo<SKINNING_PATH>& info)
+                         {
+                             return info.param == kSkinningAvx2   ? std::string("Avx2Fma")
+                                    : info.param == kSkinningSse2 ? std::string("Sse2")
+                                                                  : std::string("Portable");
+                         });
 
 // A model whose skinned mesh has the given bind-pose vertices (CPU arrays only; the GL buffers exist only when
 // the test has a window).
@@ -303,7 +331,7 @@ TEST_F(SkeletonTest, SkeletonDeeperThanTheStackIsCutAtItsLastSlot)
     EXPECT_EQ(g_ModelMatrixStack->overflowDepth, 0);
 }
 
-TEST(SkinningTest, JointlessAndUnweightedVertices)
+TEST_P(SkinningTest, JointlessAndUnweightedVertices)
 {
     const ARMATURE_JOINT unlisted;
     EXPECT_EQ(unlisted.index, -1);
@@ -341,7 +369,7 @@ TEST(SkinningTest, JointlessAndUnweightedVertices)
     delete model;
 }
 
-TEST(SkinningTest, JointAtItsBindPoseLeavesTheVertexUnchanged)
+TEST_P(SkinningTest, JointAtItsBindPoseLeavesTheVertexUnchanged)
 {
     VERTEX source[1] = {Vertex(0.5f, -1.5f, 2.0f, 0.0f, 0.6f, 0.8f)};
     Influence(&source[0], 0, 0.0f, 1.0f);
@@ -364,7 +392,7 @@ TEST(SkinningTest, JointAtItsBindPoseLeavesTheVertexUnchanged)
     delete model;
 }
 
-TEST(SkinningTest, InfluencesWithoutAJointAreSkippedAndNormalsNeverNaN)
+TEST_P(SkinningTest, InfluencesWithoutAJointAreSkippedAndNormalsNeverNaN)
 {
     VERTEX source[3] = {Vertex(2, 0, 0, 0, 1, 0), Vertex(0, 3, 0, 0, 0, 1), Vertex(1, 1, 1, 0, 1, 0)};
     // Vertex 0: half on joint 0 (moved by +4 in x), half on joint 1 whose entry is null, a quarter on joint 9
@@ -407,7 +435,7 @@ TEST(SkinningTest, InfluencesWithoutAJointAreSkippedAndNormalsNeverNaN)
 // The skin import gives a vertex without weights the fallback "joint 0 with weight 1". When no skeleton node
 // carries joint 0, that influence has no joint to read: the vertex keeps its bind-pose position and normal (under
 // the bind-shape matrix) instead of landing at the origin, while its neighbours on a real joint still move.
-TEST(SkinningTest, FallbackInfluenceOnAMissingJointKeepsTheBindPose)
+TEST_P(SkinningTest, FallbackInfluenceOnAMissingJointKeepsTheBindPose)
 {
     VERTEX source[2] = {Vertex(1, 2, 3, 0, 0, 1), Vertex(1, 2, 3, 0, 0, 1)};
     Influence(&source[0], 0, 0.0f, 1.0f);
@@ -481,7 +509,7 @@ MATRIX4 RandomTransform(unsigned* state)
 // world * inverse bind * bind shape once instead of applying the three in turn, so a component may differ by a
 // few ulps of the size of the terms it sums; 64 * FLT_EPSILON times the sum of the absolute values of those terms
 // (the same formula with every element and coordinate taken positive) bounds both ways of rounding.
-TEST(SkinningTest, MatchesTheTwoStepFormulaInDoubleWithinFloatRounding)
+TEST_P(SkinningTest, MatchesTheTwoStepFormulaInDoubleWithinFloatRounding)
 {
     constexpr int kJoints = 7;
     constexpr int kVertices = 2000;
@@ -521,6 +549,15 @@ TEST(SkinningTest, MatchesTheTwoStepFormulaInDoubleWithinFloatRounding)
         if (pose > 0)
         {
             armature->GetJoint(pose)->worldMatrix = RandomTransform(&state);
+        }
+        if (pose == 2)
+        {
+            // The last pose with joint 3 present too: a table without a missing joint, which a path may treat
+            // apart.
+            ARMATURE_JOINT* joint = AddRootJointAt(armature, 3, Translation(0, 0, 0));
+            joint->worldMatrix = RandomTransform(&state);
+            joint->inverseBindMatrix = RandomTransform(&state);
+            UpdateInverseBindNormal(joint);
         }
         SkinVertices(model);
         const VERTEX* out = model->mesh->vertices.Vertices();

@@ -266,6 +266,15 @@ TEST(TarnInfo, WrongUsageGivesStatusTwoAndSaysWhatIsWrong)
         {"tarn-info", {"--sumary", "data/teapot.DAE"}, "unknown option --sumary"},
         {"tarn-info", {"--summary=yes", "data/teapot.DAE"}, "--summary takes no value"},
         {"tarn-info", {"data/teapot.DAE", "data/PruebaLuces.DAE"}, "one document at a time"},
+        {"tarn-view", {"data/teapot.DAE", "--size"}, "--size needs a value: WxH"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "512"}, "bad value for --size: '512'"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "0x512"}, "bad value for --size: '0x512'"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "512x-5"}, "bad value for --size: '512x-5'"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "512x512x"}, "bad value for --size: '512x512x'"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "512 x 512"}, "bad value for --size: '512 x 512'"},
+        {"tarn-view", {"data/teapot.DAE", "--size", "99999x10"}, "bad value for --size: '99999x10'"},
+        {"tarn-view", {"data/teapot.DAE", "--camera", "0"}, "bad value for --camera: '0'"},
+        {"tarn-view", {"data/teapot.DAE", "--camera-index", "-1"}, "bad value for --camera-index: '-1'"},
     };
     for (const CASE& c : cases)
     {
@@ -287,7 +296,9 @@ TEST(TarnInfo, HelpExitsZeroAndListsEveryOption)
     };
     const CASE cases[] = {
         {"tarn-info", {"--engine-subset", "--extended", "--summary", "--digest", "--time", "--help, -h"}},
-        {"tarn-view", {"--engine-subset", "--extended", "--screenshot, --output OUT.png", "--frames N", "--help, -h"}},
+        {"tarn-view",
+         {"--engine-subset", "--extended", "--screenshot, --output OUT.png", "--frames N", "--camera [N]",
+          "--camera-index I", "--size, --resolution WxH", "--help, -h"}},
     };
     for (const CASE& c : cases)
     {
@@ -407,11 +418,9 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
         bool rotates;            // the document turns nodes or joints with rotate elements
     };
     // The room's directional light has no max_light block: only the extended import reads it, so its lights
-    // differ; its model tree must not.
-    const CASE cases[] = {{"data/teapot.DAE", "", false},
-                          {"tests/data/skinned_bend.dae", "", true},
-                          {"tests/data/skinned_bend_matrix.dae", "", false},
-                          {"data/PruebaLuces.DAE", "lights: ", true}};
+    // differ; its model tree must not. Skinned documents are left out: the extended import places a skin by its
+    // joints' node transforms and plays its animation in the document's time, which the engine's subset does not.
+    const CASE cases[] = {{"data/teapot.DAE", "", false}, {"data/PruebaLuces.DAE", "lights: ", true}};
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.document);
@@ -727,6 +736,126 @@ TEST(TarnView, ScreenshotShowsTheDocumentFramedInTheWindow)
         EXPECT_GE(share, view.minShare);
         EXPECT_LE(share, view.maxShare);
     }
+}
+
+// The extended import's cameras are listed after the lights, numbered as tarn-view --camera counts them, with
+// their world placement (tests/data/exporters/camera_view.dae is Z-up: the nested camera four units in front of
+// the square, the top-level one ten) and their optics; the engine's subset lists none and reports the camera
+// nodes as before.
+TEST(TarnInfo, ListsTheCamerasOfTheExtendedImport)
+{
+    const std::string path = "tests/data/exporters/camera_view.dae";
+    const RUN extended = RunTool("tarn-info", {"--digest", path});
+    ASSERT_EQ(extended.status, 0) << extended.err;
+    const std::vector<std::string> lines = Lines(extended.out);
+    const auto cameras = std::find(lines.begin(), lines.end(), "cameras: 2");
+    ASSERT_NE(cameras, lines.end()) << extended.out;
+    ASSERT_GE(lines.end() - cameras, 5);
+    ExpectSameLine(cameras[1] + "\n", "  camera 1 \"Eye\": perspective, vertical field of view 90 degrees, aspect 1, "
+                                      "near 0.1, far 100, eye (2, 1, 4), looking (0, 0, -1)\n");
+    EXPECT_EQ(cameras[2].rfind("  digest: view ", 0), 0u) << cameras[2];
+    ExpectSameLine(cameras[3] + "\n", "  camera 2 \"Overview\": orthographic, half height 8, aspect 1, near 0.1, "
+                                      "far 100, eye (2, 1, 10), looking (0, 0, -1)\n");
+    EXPECT_FALSE(Contains(extended.out, "camera node")) << extended.out;
+
+    const RUN normal = RunTool("tarn-info", {"--engine-subset", "--digest", path});
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_FALSE(Contains(normal.out, "cameras:")) << normal.out;
+    EXPECT_TRUE(Contains(normal.out, "  node \"Eye\": camera node: cameras are not imported")) << normal.out;
+}
+
+struct RGB_PIXEL
+{
+    int r, g, b; // 0..255
+};
+
+// A colour of a screenshot, by column and row from the top left.
+RGB_PIXEL PixelOf(const IMAGE& image, int x, int row)
+{
+    const uint8_t* p = image.pixels + (size_t(row) * size_t(image.width) + size_t(x)) * 4;
+    return {p[0], p[1], p[2]};
+}
+
+int Distance(const RGB_PIXEL& a, const RGB_PIXEL& b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// tarn-view --camera looks through the document's own camera (tests/data/exporters/camera_view.dae: four coloured
+// quads forming a square, black lights so each shows its emission colour). At --size 512x512 the perspective
+// camera (xfov 90, aspect 1, four units in front) shows the square over the middle half of the picture, and the
+// orthographic one (half-width 8, ten units away) over the middle quarter: each quarter in its colour and place
+// (neither mirrored nor upside down), the background just outside the square's edges and the square just inside.
+TEST(TarnView, LooksThroughTheDocumentsOwnCameraAtTheSizeAsked)
+{
+    const std::string artifacts = std::string(TARN_BINARY_DIR) + "/test-artifacts/";
+    std::filesystem::create_directories(artifacts);
+    struct CASE
+    {
+        const char* name;
+        std::vector<std::string> options; // which camera, and a size of 512 x 512 written some way
+        int low, high;                    // the square spans these pixels across and down
+    };
+    const CASE cases[] = {
+        {"first_by_default", {"--camera", "--size", "512x512"}, 128, 384},
+        {"first_by_index_from_0", {"--camera-index", "0", "--resolution", "512,512"}, 128, 384},
+        {"orthographic_second", {"--size=512x512", "--camera", "2"}, 192, 320},
+    };
+    struct QUARTER_COLOUR
+    {
+        const char* name;
+        int across, down; // 0 left or top half, 1 right or bottom half
+        RGB_PIXEL colour;
+    };
+    const QUARTER_COLOUR quarters[] = {{"top left, red", 0, 0, {230, 26, 26}},
+                                       {"top right, green", 1, 0, {26, 204, 26}},
+                                       {"bottom left, blue", 0, 1, {26, 51, 230}},
+                                       {"bottom right, yellow", 1, 1, {230, 230, 26}}};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string out = artifacts + "tarn_view_camera_" + c.name + ".png";
+        std::filesystem::remove(out);
+        std::vector<std::string> arguments = {"tests/data/exporters/camera_view.dae", "--screenshot", out, "--frames",
+                                              "3"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const RUN run = RunTool("tarn-view", arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        IMAGE image;
+        LoadImage(&image, out.c_str());
+        ASSERT_NE(image.pixels, nullptr) << out;
+        ASSERT_EQ(image.width, 512);
+        ASSERT_EQ(image.height, 512);
+        const RGB_PIXEL background = PixelOf(image, 2, 2);
+        const int half = (c.high - c.low) / 2;
+        for (const QUARTER_COLOUR& quarter : quarters)
+        {
+            const int x = c.low + half / 2 + quarter.across * half;
+            const int y = c.low + half / 2 + quarter.down * half;
+            EXPECT_LT(Distance(PixelOf(image, x, y), quarter.colour), 40) << quarter.name << " at " << x << ", " << y;
+        }
+        const int middle = (c.low + c.high) / 2 + half / 2; // off the seams between the quarters
+        constexpr int kMargin = 6;                          // pixels from an edge
+        for (const int edge : {c.low, c.high})
+        {
+            const int outside = edge == c.low ? edge - kMargin : edge + kMargin;
+            const int inside = edge == c.low ? edge + kMargin : edge - kMargin;
+            EXPECT_LT(Distance(PixelOf(image, outside, middle), background), 6) << "outside, across " << outside;
+            EXPECT_LT(Distance(PixelOf(image, middle, outside), background), 6) << "outside, down " << outside;
+            EXPECT_GT(Distance(PixelOf(image, inside, middle), background), 100) << "inside, across " << inside;
+            EXPECT_GT(Distance(PixelOf(image, middle, inside), background), 100) << "inside, down " << inside;
+        }
+    }
+
+    // A camera the document does not have, or none at all because the default import makes none.
+    const RUN third = RunTool("tarn-view", {"tests/data/exporters/camera_view.dae", "--camera", "3"});
+    EXPECT_EQ(third.status, 1);
+    EXPECT_TRUE(Contains(third.err, "camera_view.dae: no camera 3: the document has 2\n")) << third.err;
+    const RUN notImported =
+        RunTool("tarn-view", {"--engine-subset", "tests/data/exporters/camera_view.dae", "--camera"});
+    EXPECT_EQ(notImported.status, 1);
+    EXPECT_TRUE(Contains(notImported.err, "no camera 1: the document has 0 (--engine-subset imports no cameras)"))
+        << notImported.err;
 }
 
 } // namespace

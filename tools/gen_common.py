@@ -1,9 +1,10 @@
-"""Shared helpers of the data generators: image writers (PNG, TGA, BMP) and COLLADA 1.4.1 text building.
+"""Shared helpers of the data generators: image writers (PNG, TGA, BMP, JPEG) and COLLADA 1.4.1 text building.
 
 Standard library only, so every generator runs on a bare Python 3. Images are given as rows of pixel tuples, the
 top row first; each writer stores them in the order its format expects.
 """
 
+import math
 import struct
 import zlib
 
@@ -94,6 +95,124 @@ def write_bmp_indexed(path, palette, rows):
     """Uncompressed 8-bit BMP with a full 256-entry palette. palette: 256 (r, g, b); rows: top row first, indices."""
     assert len(palette) == 256
     _bmp_write(path, len(rows[0]), len(rows), 8, palette, [bytes(row) for row in rows])
+
+
+def _zigzag_order():
+    """Indices (row * 8 + column) of an 8 x 8 block in JPEG's zigzag order."""
+    order = []
+    for diagonal in range(15):
+        cells = [(r, diagonal - r) for r in range(8) if 0 <= diagonal - r < 8]
+        order += [r * 8 + c for r, c in (cells if diagonal % 2 else reversed(cells))]
+    return order
+
+
+def _forward_dct(block):
+    """The 8 x 8 forward DCT of 64 level-shifted samples (row by row), as JPEG defines it."""
+    out = [0.0] * 64
+    for v in range(8):
+        for u in range(8):
+            total = 0.0
+            for y in range(8):
+                for x in range(8):
+                    total += (block[y * 8 + x] * math.cos((2 * x + 1) * u * math.pi / 16) *
+                              math.cos((2 * y + 1) * v * math.pi / 16))
+            cu = 1 / math.sqrt(2) if u == 0 else 1.0
+            cv = 1 / math.sqrt(2) if v == 0 else 1.0
+            out[v * 8 + u] = 0.25 * cu * cv * total
+    return out
+
+
+class _BitWriter:
+    def __init__(self):
+        self.data = bytearray()
+        self.bits = 0
+        self.count = 0
+
+    def put(self, value, length):
+        for i in range(length - 1, -1, -1):
+            self.bits = (self.bits << 1) | ((value >> i) & 1)
+            self.count += 1
+            if self.count == 8:
+                self.data.append(self.bits)
+                if self.bits == 0xFF:
+                    self.data.append(0)  # byte stuffing
+                self.bits, self.count = 0, 0
+
+    def flush(self):
+        while self.count:
+            self.put(1, 1)  # pad with one bits
+        return bytes(self.data)
+
+
+def _magnitude(value):
+    """JPEG's size category of a coefficient and its extra bits."""
+    size = abs(value).bit_length()
+    return size, (value if value >= 0 else value + (1 << size) - 1)
+
+
+def write_jpeg_rgb(path, rows, quantiser=2):
+    """Baseline JFIF JPEG, three components without subsampling. rows: top row first, each a list of (r, g, b);
+    the image is padded to whole 8 x 8 blocks by repeating its last row and column. Every quantisation step is
+    quantiser. The Huffman tables give every symbol a code of one length (4 bits for DC sizes, 8 for AC run and
+    size pairs): larger files than tuned tables, but a valid stream with no table to copy."""
+    height, width = len(rows), len(rows[0])
+    dc_symbols = list(range(12))
+    ac_symbols = [0x00, 0xF0] + [(run << 4) | size for run in range(16) for size in range(1, 11)]
+    dc_codes = {s: (i, 4) for i, s in enumerate(dc_symbols)}
+    ac_codes = {s: (i, 8) for i, s in enumerate(ac_symbols)}
+
+    def segment(marker, payload):
+        return struct.pack(">BBH", 0xFF, marker, len(payload) + 2) + payload
+
+    def ycbcr(r, g, b):
+        return (0.299 * r + 0.587 * g + 0.114 * b,
+                -0.168736 * r - 0.331264 * g + 0.5 * b + 128,
+                0.5 * r - 0.418688 * g - 0.081312 * b + 128)
+
+    zigzag = _zigzag_order()
+    writer = _BitWriter()
+    previous_dc = [0, 0, 0]
+    for by in range(0, height, 8):
+        for bx in range(0, width, 8):
+            samples = [ycbcr(*rows[min(by + y, height - 1)][min(bx + x, width - 1)])
+                       for y in range(8) for x in range(8)]
+            for component in range(3):
+                coefficients = _forward_dct([s[component] - 128 for s in samples])
+                quantised = [int(round(coefficients[i] / quantiser)) for i in zigzag]
+                size, bits = _magnitude(quantised[0] - previous_dc[component])
+                previous_dc[component] = quantised[0]
+                writer.put(*dc_codes[size])
+                writer.put(bits, size)
+                run = 0
+                for value in quantised[1:]:
+                    if value == 0:
+                        run += 1
+                        continue
+                    while run > 15:
+                        writer.put(*ac_codes[0xF0])
+                        run -= 16
+                    size, bits = _magnitude(value)
+                    writer.put(*ac_codes[(run << 4) | size])
+                    writer.put(bits, size)
+                    run = 0
+                if run:
+                    writer.put(*ac_codes[0x00])
+
+    def huffman_table(table_class, table_id, symbols, length):
+        counts = [0] * 16
+        counts[length - 1] = len(symbols)
+        return bytes([(table_class << 4) | table_id] + counts + symbols)
+
+    quant_table = bytes([quantiser] * 64)
+    out = b"\xff\xd8"
+    out += segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    out += segment(0xDB, b"\x00" + quant_table)
+    out += segment(0xC0, struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0]))
+    out += segment(0xC4, huffman_table(0, 0, dc_symbols, 4) + huffman_table(1, 0, ac_symbols, 8))
+    out += segment(0xDA, bytes([3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0]))
+    out += writer.flush() + b"\xff\xd9"
+    with open(path, "wb") as f:
+        f.write(out)
 
 
 # ---------------------------------------------------------------------------------------------------------------------

@@ -38,6 +38,28 @@ Every document is authored here from shapes computed in code; what each one exer
 - textured_tga.dae: three squares side by side, textured with the same four cells as TGA files the way exporters
   write them: textured_tga_24bit.tga (uncompressed 24-bit, bottom row first), textured_tga_rle.tga (run-length
   encoded 24-bit, top row first, packets running across rows) and a file that does not exist.
+- material_colours.dae: six squares of colour-only materials: lambert (diffuse alone), phong (its own ambient, a
+  white highlight), blinn (shininess written as a glossiness of 0.25), constant (emission), and two see-through
+  lambert/phong ones, A_ONE (transparent alpha 0.5) and RGB_ZERO (grey transparent, transparency 0.6: opacity 0.7).
+- diffuse_and_bump.dae with diffuse_and_bump_normals.tga: a square whose effect declares a bump map's surface (a
+  flat, half see-through normal-map colour) before the diffuse one (the four-cell checker); the bump map is bound
+  in the technique's extra.
+- texcoord_set1.dae: two squares with texture coordinate sets 0 (every corner in the checker's red cell) and 1 (the
+  whole checker), whose instances bind the one material's texcoord to set 1 and to set 0 by bind_vertex_input.
+- jpeg_texture.dae with "textured photo.jpg": the checker as a baseline JPEG, named by two squares as
+  "textured%20photo.jpg" and as "file://maps\..\textured%20photo.jpg".
+- empty_material_group.dae: two coloured panels in one mesh whose first triangles element is an empty material
+  group (count 0, no p), as exporters write for a material no face uses.
+- morph_base.dae: a node instancing a morph controller (NORMALIZED) over a multi-offset base square, with two
+  targets: the right edge pulled out at weight 0.5 and the top edge raised at weight 0; the base's triangles list
+  its positions out of order, so its vertices are not its positions one for one.
+- camera_view.dae: four coloured quads forming a square in a Z-up document, seen by a perspective camera
+  (xfov 90, aspect 1) in a nested node four units in front of it, and by an orthographic camera (xmag 8) in a
+  top-level node ten units away; black lights, so the quads show their emission colours alone.
+
+The skinned, animated documents (blender_walk.dae, max_walk.dae, maya_walk.dae) and the transform documents
+(transform_lookat.dae, transform_skew.dae, transform_matrix_translate.dae) are written by
+tools/gen_animated_styles.py, which main() runs too.
 
 Run from the repository root: python3 tools/gen_exporter_styles.py (prints each document's triangle count and
 box, the figures an importer must reproduce).
@@ -51,7 +73,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_common import bind_material, document, float_source, geometry, numbers, textured_effect  # noqa: E402
-from gen_common import write_png_rgb  # noqa: E402
+from gen_common import write_jpeg_rgb, write_png_rgb, write_tga_rgba  # noqa: E402
+import gen_animated_styles  # noqa: E402
 
 OUT_DIR = os.path.join("tests", "data", "exporters")
 INDENT = "        "
@@ -1052,6 +1075,328 @@ def textured_tga():
     summarise("textured_tga.dae", placed)
 
 
+# ---------------------------------------------------------------------------------------------------------------------
+# Materials as exporters write them
+
+
+def square_geometry(geom_id, centre, uv_sets, symbol):
+    """A 2 x 2 square facing +z about centre, one triangles element with VERTEX, NORMAL and one TEXCOORD input per
+    (set number, four corner coordinates) of uv_sets, each under its own offset. Returns the geometry text, the
+    positions and the triangles."""
+    x, y = centre
+    positions = [(x - 1, y - 1, 0), (x + 1, y - 1, 0), (x + 1, y + 1, 0), (x - 1, y + 1, 0)]
+    check_winding(positions, [0, 1, 2], (0, 0, 1))
+    triangles = [(0, 1, 2), (0, 2, 3)]
+    inputs = [("VERTEX", geom_id + "-vertices", 0, None), ("NORMAL", geom_id + "-normals", 1, None)]
+    sources = [(geom_id + "-positions", flat(positions), ["X", "Y", "Z"]),
+               (geom_id + "-normals", [0, 0, 1], ["X", "Y", "Z"])]
+    for k, (set_number, uvs) in enumerate(uv_sets):
+        inputs.append(("TEXCOORD", "%s-map-%d" % (geom_id, set_number), 2 + k, set_number))
+        sources.append(("%s-map-%d" % (geom_id, set_number), flat(uvs), ["S", "T"]))
+    corners = [[tuple([i, 0] + [i] * len(uv_sets)) for i in t] for t in triangles]
+    geom = mesh_geometry(geom_id, sources, [("POSITION", geom_id + "-positions")],
+                         [primitive("triangles", symbol, inputs, corners)])
+    return geom, positions, triangles
+
+
+def instance_node(name, geom_id, bindings, indent="      "):
+    """A node instancing geom_id; bindings: (symbol, material id, [(semantic, input set)]) with their
+    bind_vertex_input elements."""
+    text = '%s<node id="%s" name="%s" type="NODE">\n%s  <instance_geometry url="#%s">\n' % (
+        indent, name, name, indent, geom_id)
+    text += "%s    <bind_material><technique_common>\n" % indent
+    for symbol, material_id, inputs in bindings:
+        text += '%s      <instance_material symbol="%s" target="#%s">' % (indent, symbol, material_id)
+        text += "".join('<bind_vertex_input semantic="%s" input_semantic="TEXCOORD" input_set="%d"/>' % i
+                        for i in inputs)
+        text += "</instance_material>\n"
+    return text + "%s    </technique_common></bind_material>\n%s  </instance_geometry>\n%s</node>\n" % (
+        indent, indent, indent)
+
+
+def shading_effect(effect_id, model, parameters, params="", extra=""):
+    """A profile_COMMON effect: newparams, then the technique with one shading model holding parameters (element
+    texts in order) and, after it, extra (an <extra> of the technique)."""
+    return ('    <effect id="%s">\n'
+            '      <profile_COMMON>\n%s'
+            '        <technique sid="common">\n'
+            '          <%s>\n%s'
+            '          </%s>\n%s'
+            '        </technique>\n'
+            '      </profile_COMMON>\n'
+            '    </effect>\n') % (effect_id, params, model,
+                                  "".join("            %s\n" % p for p in parameters), model, extra)
+
+
+def colour(name, rgba):
+    return "<%s><color>%s</color></%s>" % (name, numbers(rgba), name)
+
+
+def sampled_image(effect_id, image_id):
+    """The surface and sampler2D newparams of image_id; returns (their text, the sampler's sid)."""
+    surface, sampler = effect_id + "-surface", effect_id + "-sampler"
+    return ('        <newparam sid="%s"><surface type="2D"><init_from>%s</init_from></surface></newparam>\n'
+            '        <newparam sid="%s"><sampler2D><source>%s</source></sampler2D></newparam>\n'
+            % (surface, image_id, sampler, surface)), sampler
+
+
+def material_library(names):
+    return "  <library_materials>\n%s  </library_materials>\n" % "".join(
+        '    <material id="%s-material" name="%s"><instance_effect url="#%s-effect"/></material>\n' % (n, n, n)
+        for n in names)
+
+
+def image_library(images):
+    return "  <library_images>\n%s  </library_images>\n" % "".join(
+        '    <image id="%s"><init_from>%s</init_from></image>\n' % i for i in images)
+
+
+# The squares of material_colours.dae: name, centre, shading model and its parameters.
+MATERIAL_SQUARES = [
+    ("lambert_blue", (-2.4, 1.2), "lambert", [colour("diffuse", (0.1, 0.2, 0.9, 1))]),
+    ("phong_red", (0.0, 1.2), "phong", [colour("ambient", (0.45, 0.05, 0.05, 1)),
+                                        colour("diffuse", (0.9, 0.1, 0.1, 1)),
+                                        colour("specular", (1, 1, 1, 1)),
+                                        "<shininess><float>20</float></shininess>"]),
+    ("blinn_green", (2.4, 1.2), "blinn", [colour("emission", (0, 0, 0, 1)), colour("diffuse", (0.1, 0.8, 0.2, 1)),
+                                          colour("specular", (0.5, 0.5, 0.5, 1)),
+                                          "<shininess><float>0.25</float></shininess>"]),
+    ("constant_yellow", (-2.4, -1.2), "constant", [colour("emission", (0.9, 0.8, 0.1, 1))]),
+    ("see_through_a_one", (0.0, -1.2), "lambert", [colour("diffuse", (0.9, 0.9, 0.9, 1)),
+                                                   '<transparent opaque="A_ONE"><color>0 0 0 0.5</color>'
+                                                   '</transparent>',
+                                                   "<transparency><float>1</float></transparency>"]),
+    ("see_through_rgb_zero", (2.4, -1.2), "phong", [colour("diffuse", (0.9, 0.9, 0.9, 1)),
+                                                    '<transparent opaque="RGB_ZERO"><color>0.5 0.5 0.5 1</color>'
+                                                    '</transparent>',
+                                                    "<transparency><float>0.6</float></transparency>"]),
+]
+
+
+def material_colours():
+    effects, geoms, nodes, placed = "", [], [], []
+    for name, centre, model, parameters in MATERIAL_SQUARES:
+        effects += shading_effect(name + "-effect", model, parameters)
+        geom, positions, triangles = square_geometry(name + "-mesh", centre, [], name)
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [(name, name + "-material", [])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = ["  <library_effects>\n" + effects + "  </library_effects>\n",
+                 material_library([m[0] for m in MATERIAL_SQUARES]), geometries(*geoms),
+                 visual_scenes(visual_scene("Scene", nodes))]
+    write("material_colours.dae", document("Y_UP", libraries, "Scene", "Squares of constant, lambert, phong and "
+                                           "blinn materials with colours only, two of them see-through"))
+    summarise("material_colours.dae", placed)
+
+
+def normal_map_rows():
+    """The bump image: the flat normal-map colour, half see-through, so that drawing it as the diffuse texture, or
+    letting it make the material see-through, shows."""
+    return [[(128, 128, 255, 128)] * 16 for _ in range(16)]
+
+
+def diffuse_and_bump():
+    write_tga_rgba(os.path.join(OUT_DIR, "diffuse_and_bump_normals.tga"), normal_map_rows())
+    # The bump map's surface is declared first, and its sampler after the diffuse one.
+    bump_params, bump_sampler = sampled_image("bump", "normals-image")
+    diffuse_params, diffuse_sampler = sampled_image("diffuse", "checker-image")
+    extra = ('          <extra><technique profile="FCOLLADA"><bump><texture texture="%s" texcoord="CHANNEL1"/>'
+             '</bump></technique></extra>\n' % bump_sampler)
+    effect = shading_effect("bumpy-effect", "phong",
+                            ['<diffuse><texture texture="%s" texcoord="CHANNEL1"/></diffuse>' % diffuse_sampler,
+                             colour("specular", (0, 0, 0, 1))],
+                            bump_params + diffuse_params, extra)
+    geom, positions, triangles = square_geometry("Square-mesh", (0, 0), [(0, QUAD_UVS)], "bumpy")
+    libraries = [image_library([("normals-image", "diffuse_and_bump_normals.tga"),
+                                ("checker-image", "textured_plane_checker.png")]),
+                 "  <library_effects>\n" + effect + "  </library_effects>\n", material_library(["bumpy"]),
+                 geometries(geom),
+                 visual_scenes(visual_scene("Scene", [instance_node("Square", "Square-mesh",
+                                                                    [("bumpy", "bumpy-material",
+                                                                      [("CHANNEL1", 0)])])]))]
+    write("diffuse_and_bump.dae", document("Y_UP", libraries, "Scene", "A square with a diffuse map and a bump map "
+                                           "whose surface comes first"))
+    summarise("diffuse_and_bump.dae", [(IDENTITY, positions, triangles)])
+
+
+def texcoord_set1():
+    # Set 0 puts every corner in the image's top left (red) cell; set 1 spans the whole image.
+    red_cell = [(0.25, 0.75)] * 4
+    uv_sets = [(0, red_cell), (1, QUAD_UVS)]
+    params, sampler = sampled_image("checker", "checker-image")
+    effect = shading_effect("checker-effect", "lambert",
+                            ['<diffuse><texture texture="%s" texcoord="UVSET0"/></diffuse>' % sampler], params)
+    geoms, nodes, placed = [], [], []
+    # The same effect on two squares; the instances bind its texcoord to set 1 and to set 0.
+    for name, x, input_set in (("SetOne", -1.2, 1), ("SetZero", 1.2, 0)):
+        geom, positions, triangles = square_geometry(name + "-mesh", (x, 0), uv_sets, "checker")
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [("checker", "checker-material", [("UVSET0", input_set)])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = [image_library([("checker-image", "textured_plane_checker.png")]),
+                 "  <library_effects>\n" + effect + "  </library_effects>\n", material_library(["checker"]),
+                 geometries(*geoms), visual_scenes(visual_scene("Scene", nodes))]
+    write("texcoord_set1.dae", document("Y_UP", libraries, "Scene", "Two squares with two texture coordinate sets "
+                                        "whose instances bind the texture to set 1 and to set 0"))
+    summarise("texcoord_set1.dae", placed)
+
+
+JPEG_FILE = "textured photo.jpg"
+
+
+def jpeg_texture():
+    write_jpeg_rgb(os.path.join(OUT_DIR, JPEG_FILE), checker_rows())
+    # The same file named as a percent-encoded relative URI, and as a file URI through a directory that does not
+    # exist, with backslashes.
+    uris = [("Encoded", "textured%20photo.jpg"), ("Roundabout", "file://maps\\..\\textured%20photo.jpg")]
+    images, effects, names, geoms, nodes, placed = [], "", [], [], [], []
+    for (name, uri), x in zip(uris, (-1.2, 1.2)):
+        symbol = name.lower()
+        images.append((symbol + "-image", uri))
+        params, sampler = sampled_image(symbol, symbol + "-image")
+        effects += shading_effect(symbol + "-effect", "lambert",
+                                  ['<diffuse><texture texture="%s" texcoord="UVSET0"/></diffuse>' % sampler], params)
+        names.append(symbol)
+        geom, positions, triangles = square_geometry(name + "-mesh", (x, 0), [(0, QUAD_UVS)], symbol)
+        geoms.append(geom)
+        nodes.append(instance_node(name, name + "-mesh", [(symbol, symbol + "-material", [])]))
+        placed.append((IDENTITY, positions, triangles))
+    libraries = [image_library(images), "  <library_effects>\n" + effects + "  </library_effects>\n",
+                 material_library(names), geometries(*geoms), visual_scenes(visual_scene("Scene", nodes))]
+    write("jpeg_texture.dae", document("Y_UP", libraries, "Scene", "Two squares textured with a JPEG file whose name "
+                                       "has a space, written as URIs"))
+    summarise("jpeg_texture.dae", placed)
+
+
+def empty_material_group():
+    """Two panels side by side in one mesh: an empty first group, then one group per panel."""
+    positions = [(-2, -1, 0), (0, -1, 0), (0, 1, 0), (-2, 1, 0), (0, -1, 0), (2, -1, 0), (2, 1, 0), (0, 1, 0)]
+    check_winding(positions, [0, 1, 2], (0, 0, 1))
+    inputs = [("VERTEX", "Panels-mesh-vertices", 0, None), ("NORMAL", "Panels-mesh-normals", 1, None)]
+    empty = '%s<triangles material="unused" count="0">\n%s%s</triangles>\n' % (INDENT, inputs_text(inputs), INDENT)
+    panels = [primitive("triangles", name, inputs, [[(first, 0), (first + 1, 0), (first + 2, 0)],
+                                                    [(first, 0), (first + 2, 0), (first + 3, 0)]])
+              for name, first in (("left", 0), ("right", 4))]
+    geom = mesh_geometry("Panels-mesh", [("Panels-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                         ("Panels-mesh-normals", [0, 0, 1], ["X", "Y", "Z"])],
+                         [("POSITION", "Panels-mesh-positions")], [empty] + panels)
+    effects, materials = materials_and_effects([("unused", (0.9, 0.1, 0.9, 1)), ("left", (0.9, 0.5, 0.1, 1)),
+                                                ("right", (0.1, 0.6, 0.9, 1))])
+    scene = visual_scene("Scene", [geometry_node("Panels", "Panels-mesh", ["unused", "left", "right"])])
+    write("empty_material_group.dae", document("Y_UP", [effects, materials, geometries(geom), visual_scenes(scene)],
+                                               "Scene", "Two panels in one mesh whose first material group is "
+                                               "empty"))
+    summarise("empty_material_group.dae", [(IDENTITY, positions, [(0, 1, 2), (0, 2, 3), (4, 5, 6), (4, 6, 7)])])
+
+
+def morph_base():
+    """A morph controller over a square of four positions: targets move its right edge out to x = 3 (weight 0.5)
+    and its top edge up to y = 3 (weight 0). The base lists its corners starting at the last position."""
+    base = [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)]
+    stretched = [(-1, -1, 0), (3, -1, 0), (3, 1, 0), (-1, 1, 0)]
+    raised = [(-1, -1, 0), (1, -1, 0), (1, 3, 0), (-1, 3, 0)]
+    triangles = [(3, 0, 1), (3, 1, 2)]
+    for triangle in triangles:
+        check_winding(base, list(triangle), (0, 0, 1))
+
+    def square(geom_id, positions):
+        inputs = [("VERTEX", geom_id + "-vertices", 0, None), ("NORMAL", geom_id + "-normals", 1, None)]
+        prim = primitive("triangles", "flag", inputs, [[(i, 0) for i in t] for t in triangles])
+        return mesh_geometry(geom_id, [(geom_id + "-positions", flat(positions), ["X", "Y", "Z"]),
+                                       (geom_id + "-normals", [0, 0, 1], ["X", "Y", "Z"])],
+                             [("POSITION", geom_id + "-positions")], [prim])
+
+    controller = ('  <library_controllers>\n'
+                  '    <controller id="Flag-morph" name="Flag-morph">\n'
+                  '      <morph source="#Flag-base" method="NORMALIZED">\n'
+                  '        <source id="Flag-morph-targets">\n'
+                  '          <IDREF_array id="Flag-morph-targets-array" count="2">Flag-stretched Flag-raised'
+                  '</IDREF_array>\n'
+                  '          <technique_common><accessor source="#Flag-morph-targets-array" count="2" stride="1">'
+                  '<param name="MORPH_TARGET" type="IDREF"/></accessor></technique_common>\n'
+                  '        </source>\n'
+                  '        <source id="Flag-morph-weights">\n'
+                  '          <float_array id="Flag-morph-weights-array" count="2">0.5 0</float_array>\n'
+                  '          <technique_common><accessor source="#Flag-morph-weights-array" count="2" stride="1">'
+                  '<param name="MORPH_WEIGHT" type="float"/></accessor></technique_common>\n'
+                  '        </source>\n'
+                  '        <targets>\n'
+                  '          <input semantic="MORPH_TARGET" source="#Flag-morph-targets"/>\n'
+                  '          <input semantic="MORPH_WEIGHT" source="#Flag-morph-weights"/>\n'
+                  '        </targets>\n'
+                  '      </morph>\n'
+                  '    </controller>\n'
+                  '  </library_controllers>\n')
+    node = ('      <node id="Flag" name="Flag" type="NODE">\n'
+            '        <instance_controller url="#Flag-morph">\n%s        </instance_controller>\n'
+            '      </node>\n') % bind_material([("flag", "flag-material")], "          ")
+    effects, materials = materials_and_effects([("flag", (0.1, 0.7, 0.6, 1))])
+    write("morph_base.dae", document("Y_UP", [effects, materials,
+                                              geometries(square("Flag-base", base), square("Flag-stretched", stretched),
+                                                         square("Flag-raised", raised)),
+                                              controller, visual_scenes(visual_scene("Scene", [node]))], "Scene",
+                                     "A morph controller whose base square is drawn with its targets at their "
+                                     "weights"))
+    blended = [tuple(b + 0.5 * (t - b) for b, t in zip(p, q)) for p, q in zip(base, stretched)]
+    summarise("morph_base.dae", [(IDENTITY, blended, triangles)])
+
+
+def camera_view():
+    """Four quads forming the square x -2..2, z -1..3 in the plane y = 0 (document, Z up), facing -y, each in its own
+    colour, below a group node moved by x = 2; a perspective camera in the group four units in front of the square,
+    an orthographic one at the top level ten units in front, both looking along +y with +z up."""
+    quarters = [("topleft", -2, 1, (0.9, 0.1, 0.1, 1)), ("topright", 0, 1, (0.1, 0.8, 0.1, 1)),
+                ("bottomleft", -2, -1, (0.1, 0.2, 0.9, 1)), ("bottomright", 0, -1, (0.9, 0.9, 0.1, 1))]
+    positions, prims, tris = [], [], []
+    inputs = [("VERTEX", "Board-mesh-vertices", 0, None), ("NORMAL", "Board-mesh-normals", 1, None)]
+    for name, x, z, _ in quarters:
+        first = len(positions)
+        positions += [(x, 0, z), (x + 2, 0, z), (x + 2, 0, z + 2), (x, 0, z + 2)]
+        check_winding(positions, [first, first + 1, first + 2], (0, -1, 0))
+        quad = [(first, first + 1, first + 2), (first, first + 2, first + 3)]
+        tris += quad
+        prims.append(primitive("triangles", name, inputs, [[(i, 0) for i in t] for t in quad]))
+    geom = mesh_geometry("Board-mesh", [("Board-mesh-positions", flat(positions), ["X", "Y", "Z"]),
+                                        ("Board-mesh-normals", [0, -1, 0], ["X", "Y", "Z"])],
+                         [("POSITION", "Board-mesh-positions")], prims)
+    effects, materials = materials_and_effects([(name, colour) for name, _, _, colour in quarters])
+    library_cameras = ('  <library_cameras>\n'
+                       '    <camera id="Eye-camera" name="Eye">\n'
+                       '      <optics><technique_common><perspective><xfov sid="xfov">90</xfov>'
+                       '<aspect_ratio>1</aspect_ratio><znear sid="znear">0.1</znear><zfar sid="zfar">100</zfar>'
+                       '</perspective></technique_common></optics>\n'
+                       '    </camera>\n'
+                       '    <camera id="Overview-camera" name="Overview">\n'
+                       '      <optics><technique_common><orthographic><xmag sid="xmag">8</xmag>'
+                       '<aspect_ratio>1</aspect_ratio><znear sid="znear">0.1</znear><zfar sid="zfar">100</zfar>'
+                       '</orthographic></technique_common></optics>\n'
+                       '    </camera>\n'
+                       '  </library_cameras>\n')
+    library_lights = ('  <library_lights>\n'
+                      '    <light id="Dark-light" name="Dark"><technique_common><ambient><color>0 0 0</color>'
+                      '</ambient></technique_common></light>\n'
+                      '    <light id="Off-light" name="Off"><technique_common><point><color>0 0 0</color></point>'
+                      '</technique_common></light>\n'
+                      '  </library_lights>\n')
+    # Turned 90 degrees about x, a camera's view axis -z looks along +y and its up axis +y points along +z.
+    camera_node = lambda name, t, indent: (  # noqa: E731
+        '%s<node id="%s" name="%s" type="NODE">\n%s%s%s  <instance_camera url="#%s-camera"/>\n%s</node>\n'
+        % (indent, name, name, translate(*t, indent=indent + "  "), rotate((1, 0, 0), 90, indent + "  "), indent,
+           name, indent))
+    stage = ('      <node id="Stage" name="Stage" type="NODE">\n%s%s%s      </node>\n'
+             % (translate(2, 0, 0), geometry_node("Board", "Board-mesh", [q[0] for q in quarters], "", "        "),
+                camera_node("Eye", (0, -4, 1), "        ")))
+    nodes = [stage, camera_node("Overview", (2, -10, 1), "      "),
+             '      <node id="Dark" name="Dark"><instance_light url="#Dark-light"/></node>\n',
+             '      <node id="Off" name="Off">\n%s        <instance_light url="#Off-light"/>\n      </node>\n'
+             % translate(0, -20, 0)]
+    write("camera_view.dae", document("Z_UP", [effects, materials, library_cameras, library_lights,
+                                               geometries(geom), visual_scenes(visual_scene("Scene", nodes))],
+                                      "Scene", "Four coloured quads seen by a perspective and an orthographic "
+                                      "camera"))
+    summarise("camera_view.dae", [(mat_mul(Z_UP_TURN, mat_translate(2, 0, 0)), positions, tris)])
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     cube_multi_offset()
@@ -1073,6 +1418,14 @@ def main():
     x_up_lights()
     double_sided()
     one_offset_sheet()
+    material_colours()
+    diffuse_and_bump()
+    texcoord_set1()
+    jpeg_texture()
+    empty_material_group()
+    morph_base()
+    camera_view()
+    gen_animated_styles.main()
     print("\n".join(SUMMARY))
 
 

@@ -150,6 +150,37 @@ void WriteBmpSeeds()
     }
 }
 
+void WriteJpegSeeds()
+{
+    const std::string dir = CorpusDir("fuzz_jpg");
+    struct
+    {
+        const char* name;
+        int width, height;
+        int components;
+        int lumaSampling;
+        bool progressive;
+        int restartInterval;
+    } const variants[] = {
+        {"baseline444", 16, 16, 3, 1, false, 0},   {"baseline420_odd", 21, 13, 3, 2, false, 0},
+        {"progressive420", 24, 16, 3, 2, true, 0}, {"grey", 16, 8, 1, 1, false, 0},
+        {"restarts", 32, 16, 3, 1, false, 1},      {"cmyk_unread", 8, 8, 4, 1, false, 0},
+    };
+    for (const auto& v : variants)
+    {
+        fixtures::EXPECTED_IMAGE unused;
+        fixtures::JPEG_FIXTURE f;
+        f.width = v.width;
+        f.height = v.height;
+        f.components = v.components;
+        f.lumaSampling = v.lumaSampling;
+        f.progressive = v.progressive;
+        f.restartInterval = v.restartInterval;
+        f.quality = 75;
+        fixtures::WriteFile(dir + "/" + v.name + ".jpg", fixtures::MakeJpeg(f, &unused));
+    }
+}
+
 // Inputs of fuzz_shader_source: files separated by "\n#--\n" (the top-level shader, then a.glsl, b.glsl).
 void WriteShaderSeeds()
 {
@@ -224,6 +255,7 @@ void WriteColladaSeeds()
         {"hostile_empty_geometries.dae", hostile::ManyEmptyGeometries(60)},
         {"hostile_deep_chain.dae", hostile::DeepChainWithSiblings(60, 4)},
         {"hostile_bindings.dae", hostile::ManyBindings(64, 12)},
+        {"hostile_reference_chain.dae", hostile::ReferenceChain(40)},
     };
     for (const auto& document : crafted)
     {
@@ -237,6 +269,7 @@ int main()
     WritePngSeeds();
     WriteTgaSeeds();
     WriteBmpSeeds();
+    WriteJpegSeeds();
     WriteShaderSeeds();
     WriteColladaSeeds();
     printf("seed corpora written under tests/fuzz/corpus/\n");

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         {"many_empty_geometries.dae", hostile::ManyEmptyGeometries(50000)},
         {"deep_chain_with_siblings.dae", hostile::DeepChainWithSiblings(1000, 500)},
         {"many_bindings.dae", hostile::ManyBindings(65536, 40)},
+        {"reference_chain.dae", hostile::ReferenceChain(100000)},
     };
     for (const auto& document : documents)
     {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libglew-dev libpng-dev zlib1g-dev libxml2-dev libpugixml-dev
+    libsdl2-dev libglew-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libxml2-dev libpugixml-dev
     libcollada-dom-dev libboost-filesystem-dev
     libgl1-mesa-dri libglu1-mesa-dev mesa-utils
     xvfb xauth xdotool x11-utils x11-apps imagemagick

@@ -14,9 +14,12 @@ if [ "$seconds" = "--campaign" ]; then
 fi
 shift || true
 build="${TARN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+# Wall-clock seconds one input may take before it counts as a hang; a machine shared with other work needs more
+# (the first input also creates the GL window).
+unit_timeout="${TARN_FUZZ_TIMEOUT:-10}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_png fuzz_tga fuzz_bmp)
+    targets=(fuzz_png fuzz_tga fuzz_bmp fuzz_jpg)
     for source in tests/fuzz/fuzz_*.cpp; do
         targets+=("$(basename "$source" .cpp)")
     done
@@ -43,7 +46,7 @@ for target in "${targets[@]}"; do
         dict=(-dict="tests/fuzz/$target.dict")
     fi
     echo "== $target for ${seconds}s"
-    if ! "$build/$target" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+    if ! "$build/$target" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -timeout="$unit_timeout" \
         -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
         > "$build/$target.log" 2>&1; then
         echo "$target: FAILED (see $build/$target.log)"

@@ -1,16 +1,19 @@
 // tarn-info [OPTIONS] FILE.dae: loads one COLLADA document through the engine's import, from the file named on
 // the command line, and prints what the engine built from it: the model tree with node matrices, meshes,
-// materials, lights, armatures and animations, then what the import left out and why. It reads with the extended
-// import, which takes what real exporters write; --engine-subset reads exactly what the demo's default import
-// reads, and the last line then says how much the extended import would add (the document is loaded a second
-// time to find out). --digest adds a checksum of every array the import filled (vertices, bind pose, indices,
-// joints, animation frames), so that two builds can be compared byte for byte; --time adds where the load's
-// time went and the process's peak memory. --both-modes prints the document as --engine-subset reads it, then as
-// the extended import reads it, each load once (so no closing line on what the extended import would add). --summary
-// prints only one line for scripts instead of the tree: models, meshes, vertices, triangles, the world-space box of the
-// vertices the triangles use, and the world-space area of the triangles (with --digest, one checksum over every array;
-// --time still follows). --help lists the options (tools/command_line.h reads them). A refused document exits with
-// status 1 and one line saying which check refused it; usage errors and a missing GL context exit with status 2.
+// materials, lights, cameras (which only the extended import makes), armatures and animations, then what the
+// import left out and why. It reads with the extended import, which takes what real exporters write;
+// --engine-subset reads exactly what the demo's default import reads, and the last line then says how much the
+// extended import would add (the document is loaded a second time to find out). --digest adds a checksum of every
+// array the import filled (vertices, bind pose, indices, joints, animation frames, camera matrices), so that two
+// builds can be compared byte for byte; --time adds where the load's
+// time went and the process's peak memory. --summary prints only one line for scripts instead of the tree:
+// models, meshes, vertices, triangles, the world-space box of the vertices the triangles use, and the world-space
+// area of the triangles (with --digest, one checksum over every array; --time still follows). --pose SECONDS puts
+// every animated model at SECONDS into its animation and poses it (skinned meshes deformed) before anything is
+// printed, so the tree's digests and the summary describe the posed vertices. --both-modes prints the document as
+// --engine-subset reads it, then as the extended import reads it, each load once (no closing line then). --help lists
+// the options (tools/command_line.h reads them). A refused document exits with status 1 and one line saying which check
+// refused it; usage errors and a missing GL context exit with status 2.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +29,10 @@
 #include "animation/animation.h"
 #include "animation/armature.h"
 #include "import/transforms.h"
+#include "math/matrix_stack.h"
 #include "render/texture.h"
 #include "scene/scene.h"
+#include "scene/scene_globals.h"
 #include "tools/command_line.h"
 #include "tools/tool_support.h"
 
@@ -127,6 +133,19 @@ void PrintMaterial(const MATERIAL* material, const std::string& indent)
     printf("%s  material: hasAlpha %s, blend mode %d, alpha %g, emission (%g, %g, %g)\n", indent.c_str(),
            material->hasAlpha ? "yes" : "no", material->blendMode, material->alpha, material->emission.r,
            material->emission.g, material->emission.b);
+    // The shading the extended import reads; the engine's own import leaves it at the defaults, not printed.
+    const MATERIAL defaults;
+    const auto same = [](const COLOR4& a, const COLOR4& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    if (!same(material->diffuse, defaults.diffuse) || !same(material->ambient, defaults.ambient) ||
+        !same(material->specular, defaults.specular) || material->shininess != defaults.shininess ||
+        material->texCoordSet0 != defaults.texCoordSet0)
+    {
+        printf("%s    shading: diffuse (%g, %g, %g), ambient (%g, %g, %g), specular (%g, %g, %g), shininess %g, "
+               "texture coordinates %d\n",
+               indent.c_str(), material->diffuse.r, material->diffuse.g, material->diffuse.b, material->ambient.r,
+               material->ambient.g, material->ambient.b, material->specular.r, material->specular.g,
+               material->specular.b, material->shininess, material->texCoordSet0);
+    }
     for (int t = 0; t < material->textureCount; ++t)
     {
         const TEXTURE* texture = material->textures[t];
@@ -199,8 +218,17 @@ void PrintModel(const MODEL3D* model, int depth)
     }
     if (const ANIMATION* animation = model->animation)
     {
-        printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(), animation->frameCount,
-               animation->matricesPerFrame, animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        if (animation->framesPerSecond > 0.0f)
+        {
+            printf("%s  animation: %d frames of %d matrices, %g per second\n", indent.c_str(), animation->frameCount,
+                   animation->matricesPerFrame, double(animation->framesPerSecond));
+        }
+        else
+        {
+            printf("%s  animation: %d frames of %d matrices, a cycle of %g ticks\n", indent.c_str(),
+                   animation->frameCount, animation->matricesPerFrame,
+                   animation->speed > 0.0f ? 1.0 / double(animation->speed) : 0.0);
+        }
         if (g_PrintDigests)
         {
             printf("%s  digest: frames %016llx\n", indent.c_str(), DigestOfFrames(animation));
@@ -250,6 +278,43 @@ void PrintLights(const SCENE* scene)
             printf(", attenuation %g to %g", light->attenuationStart, light->attenuationEnd);
         }
         printf("\n");
+    }
+}
+
+// The document's cameras, numbered from 1 as tarn-view --camera counts them: name, projection, eye and the
+// direction it looks in; with --digest a checksum of the view and projection matrices. Nothing for a load that
+// made none (the default import never does, so its output stays as it was).
+void PrintCameras(const SCENE* scene)
+{
+    if (scene->cameras.count == 0)
+    {
+        return;
+    }
+    printf("cameras: %d\n", scene->cameras.count);
+    int number = 1;
+    for (const CAMERA3D* camera = scene->cameras.first; camera; camera = NextInList(camera), ++number)
+    {
+        printf("  camera %d \"%s\": ", number, OrNone(camera->name));
+        if (camera->orthographic)
+        {
+            printf("orthographic, half height %g", camera->halfHeight);
+        }
+        else
+        {
+            printf("perspective, vertical field of view %g degrees", camera->fieldOfView);
+        }
+        const MATRIX4& m = camera->matrix;
+        const double length = std::sqrt(double(m[8]) * m[8] + double(m[9]) * m[9] + double(m[10]) * m[10]);
+        const double scale = length > 0.0 ? -1.0 / length : 0.0;
+        printf(", aspect %g, near %g, far %g, eye (%g, %g, %g), looking (%g, %g, %g)\n", camera->aspect,
+               camera->nearPlane, camera->farPlane, Shown(m[12]), Shown(m[13]), Shown(m[14]),
+               Shown(float(scale * m[8])), Shown(float(scale * m[9])), Shown(float(scale * m[10])));
+        if (g_PrintDigests)
+        {
+            printf("  digest: view %016llx, projection %016llx\n",
+                   (unsigned long long)Digest(camera->viewStack->top, sizeof(MATRIX4)),
+                   (unsigned long long)Digest(camera->projectionStack->top, sizeof(MATRIX4)));
+        }
     }
 }
 
@@ -412,6 +477,7 @@ void PrintDocument(const SCENE* scene, const MODEL3D* root, const std::string& p
     printf("model tree:\n");
     PrintModel(root, 1);
     PrintLights(scene);
+    PrintCameras(scene);
     PrintSkipped(report);
 }
 
@@ -425,10 +491,32 @@ void PrintTiming(const IMPORT_TIMING& timing)
     printf("peak resident memory of the process: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
 }
 
+// Every animated model of the tree at seconds into its animation, skinned meshes deformed and uploaded.
+void PoseTree(MODEL3D* model, double seconds)
+{
+    if (model->animation)
+    {
+        SetAnimationTime(model->animation, seconds);
+        if (model->armature)
+        {
+            model->posedFrame = NotPosedMarker();
+            PoseArmature(model);
+        }
+        else
+        {
+            PoseNodeFrame(model);
+        }
+    }
+    for (MODEL3D* child = model->firstChild; child; child = NextInList(child))
+    {
+        PoseTree(child, seconds);
+    }
+}
+
 // Loads the document in the current mode and prints what it built; a refused document gives status 1 and the
 // check that refused it on standard error. gainLine: the closing line on what the extended import would add (a
-// second load) after an --engine-subset load.
-int LoadAndPrint(const std::string& path, bool summary, bool printTiming, bool gainLine)
+// second load) after an --engine-subset load. pose: seconds into the animations, negative for none.
+int LoadAndPrint(const std::string& path, bool summary, bool printTiming, double pose, bool gainLine)
 {
     // Live until exit, as the engine's scenes do; the list keeps them reachable for the leak checker.
     static std::vector<SCENE*> scenes;
@@ -438,6 +526,13 @@ int LoadAndPrint(const std::string& path, bool summary, bool printTiming, bool g
     {
         fprintf(stderr, "tarn-info: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         return 1;
+    }
+    if (pose >= 0.0)
+    {
+        // Posing works on the model matrix stack, as a tick does.
+        static MATRIXSTACK* const poseStack = new MATRIXSTACK(64);
+        g_ModelMatrixStack = poseStack;
+        PoseTree(root, pose);
     }
     // A second load (for the extended comparison) replaces what the context and the report say of this one.
     const IMPORT_TIMING timing = g_ImportContext.timing;
@@ -474,6 +569,7 @@ int main(int argc, char** argv)
     bool printTiming = false;
     bool summary = false;
     bool bothModes = false;
+    double pose = -1.0; // --pose SECONDS; negative: not posed
     const auto set = [](bool* flag)
     {
         return [flag](const std::string&)
@@ -502,7 +598,15 @@ int main(int argc, char** argv)
          "",
          "print what --engine-subset reads, then what the extended import reads, each headed by its mode",
          set(&bothModes)},
-        // A pose time, where one is built, takes f3d's "--animation-time" as a second name.
+        {{"--pose", "--animation-time"},
+         "SECONDS",
+         "pose every animated model at SECONDS into its animation before printing",
+         [&pose](const std::string& value)
+         {
+             char* end = nullptr;
+             pose = std::strtod(value.c_str(), &end);
+             return end != value.c_str() && *end == '\0' && pose >= 0.0;
+         }},
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
     g_ImportOptions.extended = true;
@@ -519,7 +623,7 @@ int main(int argc, char** argv)
     }
     if (!bothModes)
     {
-        return LoadAndPrint(path, summary, printTiming, true);
+        return LoadAndPrint(path, summary, printTiming, pose, true);
     }
     // Each mode once, each print-out headed by its mode; the status of a refusal in either.
     int worst = 0;
@@ -528,7 +632,7 @@ int main(int argc, char** argv)
         g_ImportOptions.extended = extended;
         printf("== %s import\n", extended ? "extended" : "default");
         fflush(stdout);
-        worst = std::max(worst, LoadAndPrint(path, summary, printTiming, false));
+        worst = std::max(worst, LoadAndPrint(path, summary, printTiming, pose, false));
         fflush(stderr);
     }
     return worst;

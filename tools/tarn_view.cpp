@@ -1,14 +1,20 @@
-// tarn-view [OPTIONS] FILE.dae: shows one COLLADA document in the engine's window, loaded through the engine's
-// extended import (with --engine-subset, exactly what the demo's default import reads, and one line says how
-// much the extended import would add), seen by a camera that orbits the bounds of its vertices. The document's
-// own lights light it; a document without lights gets one white light that travels with the camera. A document
-// whose surfaces mostly face one way (a flat outline, a disc) is first seen from that side, not edge-on or from
-// behind where back faces are culled. The scene's Tick plays its animation. The engine's main loop runs it:
-// Escape or closing the window ends it. With --screenshot (or f3d's --output), N frames (default 120) run and
-// the last one is written as a PNG, then the program ends. --help lists the options (tools/command_line.h reads
-// them). The engine's shaders are looked for beside the executable, where they are installed, then in the
-// source tree it was built from, so it runs from any directory. A refused document exits with status 1 and the
-// reason; usage errors, no GL context and shaders that are missing or do not build exit with status 2.
+// tarn-view [OPTIONS] FILE.dae: shows one COLLADA document in the engine's window, titled with the document's
+// name, loaded through the engine's extended import (with --engine-subset, exactly what the demo's default import
+// reads, and one line says how much the extended import would add), seen by a camera that orbits the bounds of
+// its vertices, or with --camera through the document's own N-th camera (the first by default; the extended
+// import makes the cameras). --size sets the window's size in pixels (default 1200x768), and with it the aspect
+// of the view: a document camera keeps its vertical field of view. The document's own lights light it; a document
+// without lights gets one white light that travels with the camera. A document whose surfaces mostly face one way
+// (a flat outline, a disc) is first seen from that side, not edge-on or from behind where back faces are culled.
+// The scene's Tick plays its animation. The engine's main loop runs it: Escape or closing the window ends it. The
+// mouse and keys drive the view (tools/viewer_controls.h); a file dropped on the window replaces the document, and
+// with --watch the document is read again whenever its file changes. With --screenshot (or f3d's --output), the
+// camera turns by itself instead, N frames (default 120) run and the last one is written as a PNG, then the
+// program ends. --help lists the options (tools/command_line.h reads them). The engine's shaders are looked for
+// beside the executable, where they are installed, then in the source tree it was built from, so it runs from any
+// directory. A refused document exits with status 1 and the reason, and so does one without the camera asked for;
+// usage errors, no GL context, no window on a screen (unless --screenshot) and shaders that are missing or do not
+// build exit with status 2.
 #include <SDL.h>
 
 #include <algorithm>
@@ -32,14 +38,11 @@
 #include "scene/scene_globals.h"
 #include "tools/command_line.h"
 #include "tools/tool_support.h"
+#include "tools/viewer_controls.h"
 
 namespace
 {
 
-constexpr int kEscapeKeycode = 27;
-constexpr float kFieldOfView = 60.0f;    // degrees, vertical
-constexpr float kOrbitStep = 0.5f;       // degrees of yaw per frame: one turn in 12 s
-constexpr float kOrbitPitch = 20.0f;     // degrees the camera looks down
 constexpr float kMaxFacingPitch = 70.0f; // degrees: steepest the camera looks down or up at a one-sided shape
 // A shape is one-sided when the length of its area-weighted normals' sum is at least this share of its area
 // (1 for a flat outline, 0 for a closed surface).
@@ -105,70 +108,9 @@ private:
     std::vector<VECTOR4> world; // the current mesh's vertices in world space
 };
 
-struct ORBIT
-{
-    VECTOR3 centre = {0.0f, 0.0f, 0.0f};
-    float distance = 5.0f;     // from the centre to the eye, world units
-    float yaw = 0.0f;          // degrees
-    float pitch = kOrbitPitch; // degrees the camera looks down
-};
-
-// Places the camera so that the orbit's centre lies straight ahead at the orbit's distance. The view is
-// V = R * T(-x, -y, z) with R the camera's rotation; R is taken from the camera itself (UpdateView at the
-// origin), so the placement follows the engine's own conventions: with R * (c + t) = (0, 0, -d), t = R^T *
-// (0, 0, -d) - c.
-void PlaceCamera(CAMERA3D* camera, const ORBIT& orbit)
-{
-    camera->rotation = {orbit.pitch, orbit.yaw, 0.0f};
-    camera->position = {0.0f, 0.0f, 0.0f};
-    camera->UpdateView();
-    const MATRIX4& r = *camera->viewStack->top;
-    // Row 2 of R (elements 2, 6, 10) is the third column of R^T.
-    const float tx = -orbit.distance * r[2] - orbit.centre.x;
-    const float ty = -orbit.distance * r[6] - orbit.centre.y;
-    const float tz = -orbit.distance * r[10] - orbit.centre.z;
-    camera->position = {-tx, -ty, tz};
-    SetIdentity(&camera->matrix);
-    camera->matrix[12] = -tx;
-    camera->matrix[13] = -ty;
-    camera->matrix[14] = -tz;
-    camera->viewChanged = true;
-}
-
-class VIEWER : public MAINCLASS
-{
-public:
-    SCENE* scene = nullptr;
-    CAMERA3D* camera = nullptr;
-    LIGHT* headLight = nullptr; // the default light, or null when the document has lights
-    ORBIT orbit;
-
-    int Init() override { return 0; }
-    // Runs where the demo's frame step would: moves the camera (and its light), then ticks the scene.
-    int Update() override
-    {
-        if (g_Keyboard->pressed[KeyIndex(kEscapeKeycode)])
-        {
-            return 1;
-        }
-        orbit.yaw += kOrbitStep;
-        PlaceCamera(camera, orbit);
-        if (headLight)
-        {
-            // A little above the eye, so the surfaces facing the camera are lit.
-            headLight->matrix = camera->matrix;
-            headLight->matrix[13] += 0.5f * orbit.distance;
-            headLight->position = {headLight->matrix[12], headLight->matrix[13], headLight->matrix[14]};
-        }
-        scene->Tick();
-        return 0;
-    }
-    void Reserved() override {}
-};
-
 // Starts the orbit where the eye, seen from the orbit's centre, lies closest to the direction (x, y, z) (unit
 // length), the pitch kept within kMaxFacingPitch. The eye's direction for a yaw and pitch is taken from the
-// camera itself, as PlaceCamera does, whole degrees at a time.
+// camera itself, whose rotation is the one PlaceCamera places it by, whole degrees at a time.
 void TurnToward(VIEWER* viewer, double x, double y, double z)
 {
     CAMERA3D* camera = viewer->camera;
@@ -193,13 +135,15 @@ void TurnToward(VIEWER* viewer, double x, double y, double z)
 }
 
 // Frames the loaded vertices: the orbit turns about the centre of their box at a distance that keeps the
-// box's bounding sphere inside the vertical field of view, and the clipping planes enclose that sphere.
+// box's bounding sphere inside the vertical field of view; the viewer's frame step fits the clipping planes to
+// that sphere.
 void FitCamera(VIEWER* viewer, MODEL3D* root)
 {
     BOUNDS_VISITOR bounds;
     g_ModelMatrixStack->LoadTop(viewer->scene->rootMatrix);
     WalkModels(root, &bounds);
     float radius = 1.0f;
+    viewer->orbit = ORBIT();
     if (!bounds.Empty())
     {
         viewer->orbit.centre = {0.5f * (bounds.low.x + bounds.high.x), 0.5f * (bounds.low.y + bounds.high.y),
@@ -209,7 +153,7 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
         const float dz = bounds.high.z - bounds.low.z;
         radius = std::max(0.5f * std::sqrt(dx * dx + dy * dy + dz * dz), 1e-3f);
     }
-    const double halfFov = 0.5 * double(kFieldOfView) * M_PI / 180.0;
+    const double halfFov = 0.5 * double(kViewerFieldOfView) * M_PI / 180.0;
     viewer->orbit.distance = float(1.1 * double(radius) / std::sin(halfFov));
     const double facing = std::sqrt(bounds.facing[0] * bounds.facing[0] + bounds.facing[1] * bounds.facing[1] +
                                     bounds.facing[2] * bounds.facing[2]);
@@ -217,10 +161,94 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
     {
         TurnToward(viewer, bounds.facing[0] / facing, bounds.facing[1] / facing, bounds.facing[2] / facing);
     }
-    CAMERA3D* camera = viewer->camera;
-    camera->SetPerspective(kFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
-                           std::max(0.01 * double(radius), double(viewer->orbit.distance) - 1.5 * double(radius)),
-                           double(viewer->orbit.distance) + 1.5 * double(radius));
+    viewer->framed = viewer->orbit;
+    viewer->modelCentre = viewer->orbit.centre;
+    viewer->modelRadius = radius;
+}
+
+// Loads the document at path into a new scene and frames it: lit by its own lights, or else by the viewer's
+// light that travels with the camera, and seen by the orbit camera fitted to its vertices. The scene shown so far
+// is replaced only once the new one has loaded; false, with the reason on standard error, when the import
+// refuses the document. sayGain prints what the extended import would add (the first load only).
+bool OpenDocument(VIEWER* viewer, const std::string& path, bool sayGain)
+{
+    SCENE* scene = new SCENE;
+    scene->ambient = {kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, 0.0f};
+    MODEL3D* root = LoadDocumentIntoScene(scene, path);
+    if (!root)
+    {
+        fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
+        delete scene;
+        return false;
+    }
+    if (sayGain && !g_ImportOptions.extended)
+    {
+        // Counted before the viewer's own light joins the scene; the second load goes to a scene never drawn.
+        printf("%s\n", ExtendedGainLine(path, CountLoad(scene, root)).c_str());
+    }
+    delete viewer->scene;
+    viewer->scene = scene;
+    g_Scene = scene;
+    viewer->headLight = nullptr;
+    if (scene->lights.count == 0)
+    {
+        viewer->headLight = scene->AddLight();
+        viewer->headLight->type = kLightTypePoint;
+        viewer->headLight->color = {1.0f, 1.0f, 1.0f, 0.0f};
+    }
+    viewer->camera = scene->AddCamera();
+    // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
+    scene->Tick();
+    FitCamera(viewer, root);
+    const size_t slash = path.find_last_of('/');
+    SDL_SetWindowTitle(g_Window->window,
+                       ((slash == std::string::npos ? path : path.substr(slash + 1)) + " - tarn-view").c_str());
+    return true;
+}
+
+// Opens the document a drop or --watch asked for after the frame; a refused one leaves the shown one in place.
+void Reopen(VIEWER* viewer)
+{
+    const std::string path = viewer->reopen;
+    viewer->reopen.clear();
+    if (OpenDocument(viewer, path, false))
+    {
+        printf("opened: %s\n", path.c_str());
+        fflush(stdout);
+    }
+    if (!viewer->watched.path.empty())
+    {
+        StartWatching(&viewer->watched, path);
+    }
+}
+
+// The count-th (from 1) of the scene's cameras that came from the document, or null when it has fewer.
+CAMERA3D* DocumentCamera(const VIEWER& viewer, int count)
+{
+    for (CAMERA3D* camera = viewer.scene->cameras.first; camera; camera = NextInList(camera))
+    {
+        if (camera != viewer.camera && --count == 0)
+        {
+            return camera;
+        }
+    }
+    return nullptr;
+}
+
+// Reads a window size written WxH (or W,H), pixels, each 1 to 16384; false when the text is not one.
+bool ParseWindowSize(const std::string& text, int* width, int* height)
+{
+    const size_t separator = text.find_first_of("x,");
+    return separator != std::string::npos && ReadInteger(text.substr(0, separator), 1, 16384, width) &&
+           ReadInteger(text.substr(separator + 1), 1, 16384, height);
+}
+
+// Gives the (still hidden) window the size asked for, before anything takes its size from it.
+void ResizeWindow(int width, int height)
+{
+    SDL_SetWindowSize(g_Window->window, width, height);
+    g_Window->width = width;
+    g_Window->height = height;
 }
 
 } // namespace
@@ -229,15 +257,22 @@ int main(int argc, char** argv)
 {
     std::string screenshot;
     int frames = 120;
+    bool watch = false;
+    int cameraNumber = 0; // from 1; 0: orbit
+    int width = 0;        // 0: the window's own size
+    int height = 0;
     TOOL_COMMAND command = {
         "tarn-view", "FILE.dae",
         "Shows a COLLADA document in the engine's window, seen by a camera that orbits it; Escape ends it.\n"
+        "Left drag turns, right or middle drag pans, the wheel zooms, F frames the model, Space pauses the\n"
+        "animation, C steps through the document's cameras; a file dropped on the window is shown instead.\n"
         "Reads with the extended import unless --engine-subset.\n"
         "Exit status: 0 shown, 1 refused (the reason on standard error) or screenshot not written, 2 usage error,\n"
-        "no OpenGL or the engine's shaders not built.",
+        "no OpenGL, no window on a screen (a view needs one; --screenshot does not) or the engine's shaders not\n"
+        "built.",
         ImportModeOptions()};
     // f3d's names are more names of the same entries: a window size takes "--resolution" (f3d writes W,H), a
-    // document camera "--camera-index", a pose time "--animation-time".
+    // document camera "--camera-index" (counted from 0 there), a pose time "--animation-time".
     const std::vector<TOOL_OPTION> own = {
         {{"--screenshot", "--output"},
          "OUT.png",
@@ -249,8 +284,37 @@ int main(int argc, char** argv)
          }},
         {{"--frames"},
          "N",
-         "frames run before the screenshot (default 120)",
+         "frames run before the screenshot (default 120): an animation is shown N / 60 s in",
          [&](const std::string& value) { return ReadInteger(value, 1, 1000000, &frames); }},
+        {{"--camera"},
+         "[N]",
+         "look through the document's N-th camera (from 1; without N the first) instead of orbiting",
+         [&](const std::string& value)
+         {
+             cameraNumber = 1;
+             return value.empty() || ReadInteger(value, 1, 1000000, &cameraNumber);
+         }},
+        {{"--camera-index"},
+         "I",
+         "the same, counted from 0",
+         [&](const std::string& value)
+         {
+             const bool read = ReadInteger(value, 0, 999999, &cameraNumber);
+             ++cameraNumber;
+             return read;
+         }},
+        {{"--size", "--resolution"},
+         "WxH",
+         "window size in pixels (also W,H; default 1200x768), and with it the view's aspect",
+         [&](const std::string& value) { return ParseWindowSize(value, &width, &height); }},
+        {{"--watch"},
+         "",
+         "read the document again whenever its file changes",
+         [&](const std::string&)
+         {
+             watch = true;
+             return true;
+         }},
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
     g_ImportOptions.extended = true;
@@ -275,6 +339,18 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarn-view: %s (a display or Xvfb is needed)\n", g_Window->failure);
         return 2;
     }
+    // A screenshot needs only the GL context; a view needs a window someone sees.
+    if (screenshot.empty() && !g_Window->onScreen)
+    {
+        fprintf(stderr, "tarn-view: %s\n", OffScreenReason().c_str());
+        ShutdownPlatform();
+        CloseDisplay();
+        return 2;
+    }
+    if (width > 0)
+    {
+        ResizeWindow(width, height);
+    }
     VIEWER viewer;
     g_App = &viewer;
     g_Quit = false;
@@ -289,41 +365,55 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    viewer.scene = new SCENE;
-    g_Scene = viewer.scene;
-    viewer.scene->ambient = {kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, 0.0f};
-    MODEL3D* root = LoadDocumentIntoScene(viewer.scene, path);
-    if (!root)
+    if (!OpenDocument(&viewer, path, true))
     {
-        fprintf(stderr, "tarn-view: %s: %s\n", path.c_str(), ImportFailureReason().c_str());
         ShutdownPlatform();
         CloseDisplay();
         return 1;
     }
-    if (!g_ImportOptions.extended)
+    if (cameraNumber > 0)
     {
-        // Counted before the viewer's own light joins the scene; the second load goes to a scene never drawn.
-        printf("%s\n", ExtendedGainLine(path, CountLoad(viewer.scene, root)).c_str());
+        CAMERA3D* own = DocumentCamera(viewer, cameraNumber);
+        if (!own)
+        {
+            const int count = viewer.scene->cameras.count - 1;
+            fprintf(stderr, "tarn-view: %s: no camera %d: the document has %d%s\n", path.c_str(), cameraNumber, count,
+                    g_ImportOptions.extended ? "" : " (--engine-subset imports no cameras)");
+            ShutdownPlatform();
+            CloseDisplay();
+            return 1;
+        }
+        LookThrough(viewer.scene, own);
     }
-    if (viewer.scene->lights.count == 0)
+    viewer.autoOrbit = !screenshot.empty();
+    if (!viewer.autoOrbit)
     {
-        viewer.headLight = viewer.scene->AddLight();
-        viewer.headLight->type = kLightTypePoint;
-        viewer.headLight->color = {1.0f, 1.0f, 1.0f, 0.0f};
+        StartViewerInput(&viewer);
     }
-    viewer.camera = viewer.scene->AddCamera();
-    // One tick poses skinned meshes, so the box is taken around the vertices as they are first drawn.
-    viewer.scene->Tick();
-    FitCamera(&viewer, root);
+    if (watch)
+    {
+        StartWatching(&viewer.watched, path);
+    }
 
     SDL_ShowWindow(g_Window->window);
     bool running = true;
-    for (int frame = 0; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
+    int frame = 0;
+    for (; running && !g_Quit && (screenshot.empty() || frame < frames); ++frame)
     {
         running = RunFrame();
+        if (!viewer.reopen.empty())
+        {
+            Reopen(&viewer);
+        }
     }
     int exitStatus = 0;
-    if (running && !screenshot.empty())
+    if (!screenshot.empty() && (!running || frame < frames))
+    {
+        // Stopped (Escape, the window closed, a stop signal) before the frame to be shot.
+        fprintf(stderr, "tarn-view: stopped before its %d frames ran; no screenshot written\n", frames);
+        exitStatus = 1;
+    }
+    else if (!screenshot.empty())
     {
         // The last frame again, into the back buffer, read before any swap.
         g_CurrentProgram = nullptr;
@@ -341,6 +431,7 @@ int main(int argc, char** argv)
         }
     }
     // The viewer's stop sequence: the audio device is closed, then the GL context and SDL.
+    StopViewerInput(&viewer);
     ShutdownPlatform();
     CloseDisplay();
     return exitStatus;

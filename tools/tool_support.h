@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "import/cameras.h"
 #include "import/document.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
 #include "import/lights.h"
 #include "platform/platform.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "render/texture.h"
 #include "scene/scene.h"
@@ -23,14 +25,14 @@
 // the platform. False when no usable GL context could be made (no display); g_Window->failure then says why.
 inline bool OpenHiddenGlWindow()
 {
-    SDL_SetMainReady();
-    SDL_Init(SDL_INIT_VIDEO);
+    StartVideo();
     g_Window = new WINDOW;
     return g_Window->Usable();
 }
 
 // Loads the document at path into scene: a new top-level model receives its node tree and animations (the
-// model load), then the lights of its visual scene join the scene (the lights step of the lights load).
+// model load), then the lights of its visual scene join the scene (the lights step of the lights load), and
+// with the extended import its cameras.
 // Returns that model, or null when the import refused the document (see ImportFailureReason).
 inline MODEL3D* LoadDocumentIntoScene(SCENE* scene, const std::string& path)
 {
@@ -41,6 +43,7 @@ inline MODEL3D* LoadDocumentIntoScene(SCENE* scene, const std::string& path)
         return nullptr;
     }
     ImportLights(g_ImportContext.visualScene, scene);
+    ImportCameras(g_ImportContext.visualScene, scene);
     return root;
 }
 

@@ -1,6 +1,6 @@
 // Fuzz target for one image decoder, reached the way textures reach it: through LoadImage and the file's
 // extension, in the engine's own reading and in the extended one. Built once per format with
-// FUZZ_IMAGE_EXTENSION set to ".png", ".tga" or ".bmp".
+// FUZZ_IMAGE_EXTENSION set to ".png", ".tga", ".bmp" or ".jpg".
 #include <cstddef>
 #include <cstdint>
 

@@ -831,7 +831,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DOCUMENT{"skinned_polylist.dae"}, DOCUMENT{"lights.dae"}, DOCUMENT{"textured_plane.dae"},
                       DOCUMENT{"textured_tga.dae"}, DOCUMENT{"decimal_comma.dae"}, DOCUMENT{"standing_outline.dae"},
                       DOCUMENT{"rotated_nodes.dae"}, DOCUMENT{"x_up_lights.dae"}, DOCUMENT{"double_sided.dae"},
-                      DOCUMENT{"one_offset_sheet.dae"}),
+                      DOCUMENT{"one_offset_sheet.dae"}, DOCUMENT{"material_colours.dae"},
+                      DOCUMENT{"diffuse_and_bump.dae"}, DOCUMENT{"texcoord_set1.dae"}, DOCUMENT{"jpeg_texture.dae"},
+                      DOCUMENT{"empty_material_group.dae"}, DOCUMENT{"camera_view.dae"}),
     [](const ::testing::TestParamInfo<DOCUMENT>& info)
     {
         const std::string name = info.param.file;

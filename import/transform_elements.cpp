@@ -1,0 +1,356 @@
+// Transform element lists of the extended import (see transform_elements.h).
+#include "import/transform_elements.h"
+
+#include <cmath>
+
+namespace
+{
+
+struct KIND_NAME
+{
+    const char* name;
+    TRANSFORM_KIND kind;
+};
+
+constexpr KIND_NAME kKindNames[] = {
+    {"matrix", TRANSFORM_KIND::Matrix}, {"translate", TRANSFORM_KIND::Translate}, {"rotate", TRANSFORM_KIND::Rotate},
+    {"scale", TRANSFORM_KIND::Scale},   {"lookat", TRANSFORM_KIND::Lookat},       {"skew", TRANSFORM_KIND::Skew},
+};
+
+constexpr double kDegrees = M_PI / 180.0;
+
+double& At(DMATRIX4& m, int row, int column)
+{
+    return m.m[column * 4 + row];
+}
+
+double Length(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// v := v / |v|; false (v unchanged) for a zero or non-finite vector.
+bool Normalise(double v[3])
+{
+    const double length = Length(v);
+    if (!(length > 0.0) || !std::isfinite(length))
+    {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        v[k] /= length;
+    }
+    return true;
+}
+
+void Cross(const double a[3], const double b[3], double out[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Counter-clockwise rotation about a normalised axis (Rodrigues).
+DMATRIX4 RotationMatrix(const float* v)
+{
+    DMATRIX4 r = DIdentity();
+    double axis[3] = {v[0], v[1], v[2]};
+    if (!Normalise(axis))
+    {
+        return r;
+    }
+    const double c = std::cos(double(v[3]) * kDegrees);
+    const double s = std::sin(double(v[3]) * kDegrees);
+    const double t = 1.0 - c;
+    const double x = axis[0], y = axis[1], z = axis[2];
+    At(r, 0, 0) = t * x * x + c;
+    At(r, 0, 1) = t * x * y - s * z;
+    At(r, 0, 2) = t * x * z + s * y;
+    At(r, 1, 0) = t * x * y + s * z;
+    At(r, 1, 1) = t * y * y + c;
+    At(r, 1, 2) = t * y * z - s * x;
+    At(r, 2, 0) = t * x * z - s * y;
+    At(r, 2, 1) = t * y * z + s * x;
+    At(r, 2, 2) = t * z * z + c;
+    return r;
+}
+
+// The placement of something at eye looking at interest with up as its up: its -z points at interest, its +y
+// lies in the plane of up and the view direction, its +x completes a right-handed frame.
+DMATRIX4 LookatMatrix(const float* v)
+{
+    DMATRIX4 r = DIdentity();
+    double forward[3] = {double(v[3]) - v[0], double(v[4]) - v[1], double(v[5]) - v[2]};
+    const double up[3] = {v[6], v[7], v[8]};
+    double side[3];
+    double trueUp[3];
+    if (!Normalise(forward))
+    {
+        return r;
+    }
+    Cross(forward, up, side);
+    if (!Normalise(side))
+    {
+        return r;
+    }
+    Cross(side, forward, trueUp);
+    for (int k = 0; k < 3; ++k)
+    {
+        At(r, k, 0) = side[k];
+        At(r, k, 1) = trueUp[k];
+        At(r, k, 2) = -forward[k];
+        At(r, k, 3) = v[k];
+    }
+    return r;
+}
+
+// A shear that turns the rotation axis a by the angle toward the translation axis b: every point moves along b
+// (made perpendicular to a) by tan(angle) times its distance along a.
+DMATRIX4 SkewMatrix(const float* v)
+{
+    DMATRIX4 r = DIdentity();
+    double a[3] = {v[1], v[2], v[3]};
+    double b[3] = {v[4], v[5], v[6]};
+    if (!Normalise(a))
+    {
+        return r;
+    }
+    const double along = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    for (int k = 0; k < 3; ++k)
+    {
+        b[k] -= along * a[k];
+    }
+    if (!Normalise(b))
+    {
+        return r;
+    }
+    const double shear = std::tan(double(v[0]) * kDegrees);
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            At(r, row, column) += shear * b[row] * a[column];
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+DMATRIX4 DIdentity()
+{
+    DMATRIX4 r{};
+    r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
+    return r;
+}
+
+DMATRIX4 DMultiply(const DMATRIX4& a, const DMATRIX4& b)
+{
+    DMATRIX4 r;
+    for (int column = 0; column < 4; ++column)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+            {
+                sum += a.m[k * 4 + row] * b.m[column * 4 + k];
+            }
+            r.m[column * 4 + row] = sum;
+        }
+    }
+    return r;
+}
+
+DMATRIX4 DInverse(const DMATRIX4& a)
+{
+    const double* m = a.m;
+    double inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const double determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (determinant == 0.0 || !std::isfinite(determinant))
+    {
+        return DIdentity();
+    }
+    DMATRIX4 r;
+    for (int i = 0; i < 16; ++i)
+    {
+        r.m[i] = inv[i] / determinant;
+    }
+    return r;
+}
+
+DMATRIX4 ToDouble(const MATRIX4& m)
+{
+    DMATRIX4 r;
+    for (int i = 0; i < 16; ++i)
+    {
+        r.m[i] = m.m[i];
+    }
+    return r;
+}
+
+MATRIX4 ToFloat(const DMATRIX4& m)
+{
+    MATRIX4 r;
+    for (int i = 0; i < 16; ++i)
+    {
+        r.m[i] = float(m.m[i]);
+    }
+    return r;
+}
+
+int TransformValueCount(TRANSFORM_KIND kind)
+{
+    switch (kind)
+    {
+    case TRANSFORM_KIND::Matrix:
+        return 16;
+    case TRANSFORM_KIND::Rotate:
+        return 4;
+    case TRANSFORM_KIND::Lookat:
+        return 9;
+    case TRANSFORM_KIND::Skew:
+        return 7;
+    case TRANSFORM_KIND::Translate:
+    case TRANSFORM_KIND::Scale:
+        break;
+    }
+    return 3;
+}
+
+TRANSFORM_LIST ReadTransformElements(ELEMENT node)
+{
+    TRANSFORM_LIST list;
+    for (ELEMENT child = FirstChildElement(node); child; child = NextSiblingElement(child))
+    {
+        const KIND_NAME* known = nullptr;
+        for (const KIND_NAME& candidate : kKindNames)
+        {
+            if (ElementIs(child, candidate.name))
+            {
+                known = &candidate;
+            }
+        }
+        if (!known)
+        {
+            continue;
+        }
+        TRANSFORM_ELEMENT element;
+        element.kind = known->kind;
+        element.sid = ElementAttribute(child, "sid");
+        const int count = TransformValueCount(element.kind);
+        if (element.kind == TRANSFORM_KIND::Matrix)
+        {
+            element.values[0] = element.values[5] = element.values[10] = element.values[15] = 1.0f;
+        }
+        if (element.kind == TRANSFORM_KIND::Scale)
+        {
+            element.values[0] = element.values[1] = element.values[2] = 1.0f;
+        }
+        NUMBER_STREAM numbers(ElementText(child));
+        int read = 0;
+        while (read < count && numbers.ReadFloat(element.values[read]))
+        {
+            ++read;
+        }
+        const bool needsAll = element.kind == TRANSFORM_KIND::Rotate || element.kind == TRANSFORM_KIND::Lookat ||
+                              element.kind == TRANSFORM_KIND::Skew;
+        element.usable = !needsAll || read == count;
+        list.push_back(element);
+    }
+    return list;
+}
+
+DMATRIX4 TransformElementMatrix(const TRANSFORM_ELEMENT& element)
+{
+    const float* v = element.values;
+    DMATRIX4 r = DIdentity();
+    if (!element.usable)
+    {
+        return r;
+    }
+    switch (element.kind)
+    {
+    case TRANSFORM_KIND::Matrix:
+        for (int k = 0; k < 16; ++k)
+        {
+            At(r, k / 4, k % 4) = v[k];
+        }
+        break;
+    case TRANSFORM_KIND::Translate:
+        At(r, 0, 3) = v[0];
+        At(r, 1, 3) = v[1];
+        At(r, 2, 3) = v[2];
+        break;
+    case TRANSFORM_KIND::Scale:
+        At(r, 0, 0) = v[0];
+        At(r, 1, 1) = v[1];
+        At(r, 2, 2) = v[2];
+        break;
+    case TRANSFORM_KIND::Rotate:
+        r = RotationMatrix(v);
+        break;
+    case TRANSFORM_KIND::Lookat:
+        r = LookatMatrix(v);
+        break;
+    case TRANSFORM_KIND::Skew:
+        r = SkewMatrix(v);
+        break;
+    }
+    return r;
+}
+
+DMATRIX4 ComposeTransformElements(const TRANSFORM_LIST& elements)
+{
+    DMATRIX4 r = DIdentity();
+    for (const TRANSFORM_ELEMENT& element : elements)
+    {
+        r = DMultiply(r, TransformElementMatrix(element));
+    }
+    return r;
+}
+
+int FindTransformElement(const TRANSFORM_LIST& elements, std::string_view sid)
+{
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        if (!sid.empty() && elements[i].sid == sid)
+        {
+            return int(i);
+        }
+    }
+    return -1;
+}

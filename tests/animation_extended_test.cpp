@@ -1,0 +1,280 @@
+// The extended import's skins and animations on small documents written for one behaviour each: animation curves
+// (LINEAR, STEP, BEZIER with two- and one-dimensional tangents), joints resolved by sid, name or IDREF below their
+// skeleton roots and drawn at their own node transforms, unresolved joints reported instead of printed, the four
+// strongest influences renormalised, a vertex without influences on the bind shape, two skins on two skeletons,
+// and channels of every target form (member, matrix element, whole element, nested animations) moving nodes that
+// are not joints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "animation/animation.h"
+#include "animation/animation_curves.h"
+#include "animation/armature.h"
+#include "import/document.h"
+#include "import/import_report.h"
+#include "render/vertex.h"
+#include "scene/model.h"
+#include "scene/scene.h"
+#include "tests/gl_test_support.h"
+#include "tests/import_test_support.h"
+
+namespace
+{
+
+struct CURVE_CASE
+{
+    const char* what;
+    CURVE_INTERPOLATION mode;
+    std::vector<float> inTangents;  // (time, value) per key, or one value per key
+    std::vector<float> outTangents;
+    double t;
+    float expected;
+};
+
+// Keys (0 s, 0) and (1 s, 1); the BEZIER control points (1/3, 1) and (2/3, 1) make a curve whose time runs
+// evenly, so its value at 0.5 s is 3/8 + 3/8 + 1/8 = 0.875.
+TEST(AnimationCurve, EvaluatesEachInterpolation)
+{
+    const CURVE_CASE cases[] = {
+        {"linear, a quarter in", CURVE_INTERPOLATION::Linear, {}, {}, 0.25, 0.25f},
+        {"step holds the key", CURVE_INTERPOLATION::Step, {}, {}, 0.75, 0.0f},
+        {"before the first key", CURVE_INTERPOLATION::Linear, {}, {}, -1.0, 0.0f},
+        {"after the last key", CURVE_INTERPOLATION::Linear, {}, {}, 3.0, 1.0f},
+        {"bezier, 2-D tangents", CURVE_INTERPOLATION::Bezier, {0, 0, 2.0f / 3, 1}, {1.0f / 3, 1, 1, 1}, 0.5, 0.875f},
+        {"bezier, 1-D tangents", CURVE_INTERPOLATION::Bezier, {0, 1}, {1, 1}, 0.5, 0.875f},
+        {"bezier on the line", CURVE_INTERPOLATION::Bezier, {0, 0, 2.0f / 3, 2.0f / 3}, {1.0f / 3, 1.0f / 3, 1, 1},
+         0.3, 0.3f},
+    };
+    for (const CURVE_CASE& c : cases)
+    {
+        ANIMATION_CURVE curve;
+        curve.times = {0.0f, 1.0f};
+        curve.values = {0.0f, 1.0f};
+        curve.interpolation = {c.mode, c.mode};
+        // One-dimensional tangents are placed a third into the segment, as the import does when it reads them.
+        const bool oneDimensional = c.inTangents.size() == 2;
+        curve.inTangents = oneDimensional ? std::vector<float>{-1.0f / 3, c.inTangents[0], 2.0f / 3, c.inTangents[1]}
+                                          : c.inTangents;
+        curve.outTangents = oneDimensional ? std::vector<float>{1.0f / 3, c.outTangents[0], 4.0f / 3, c.outTangents[1]}
+                                           : c.outTangents;
+        float value = -99.0f;
+        curve.Evaluate(c.t, &value);
+        EXPECT_NEAR(value, c.expected, 1e-4f) << c.what;
+    }
+}
+
+// Timed playback as the extended import sets it up: 61 frames sampled 60 times a second, the clock one tick before
+// 0 s. Each tick shows the next frame, the first tick frame 0, and the cycle of 61 frames starts again.
+TEST(AnimationClock, TimedPlaybackShowsOneFramePerTick)
+{
+    ANIMATION animation;
+    ASSERT_TRUE(AllocateFrames(&animation, 61, 1));
+    animation.framesPerSecond = 60.0f;
+    animation.seconds = -kAnimationTickSeconds;
+    const struct
+    {
+        int ticks;
+        int frame;
+    } cases[] = {{1, 0}, {2, 1}, {31, 30}, {61, 60}, {63, 1}, {200, (200 - 1) % 61}};
+    int ticked = 0;
+    for (const auto& c : cases)
+    {
+        for (; ticked < c.ticks; ++ticked)
+        {
+            AdvanceClock(&animation);
+        }
+        EXPECT_EQ(SelectFrame(&animation) - animation.frames, c.frame) << c.ticks << " ticks";
+    }
+}
+
+// A document of two skins. Skin "a": a quad of four vertices bound to the joints Up (sid), Named (found by its
+// name), Ghost (no node) and Side, with a bind-shape matrix moving it by +1 in z; vertex 0 wholly on Up, whose node
+// stands 2 above where the inverse bind matrix expects it; vertex 1 on six influences; vertex 2 on none; vertex 3
+// on Ghost alone. Skin "b" on a second skeleton: joints by IDREF, its joint moved by +3 in x.
+std::string TwoSkinDocument()
+{
+    const std::string quad =
+        R"(<mesh><source id="QID-p"><float_array id="QID-pa" count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array></source>
+        <vertices id="QID-v"><input semantic="POSITION" source="#QID-p"/></vertices>
+        <triangles count="2"><input semantic="VERTEX" source="#QID-v" offset="0"/><p>0 1 2 0 2 3</p></triangles></mesh>)";
+    auto geometry = [&](const std::string& id)
+    {
+        std::string text = quad;
+        for (size_t at; (at = text.find("QID")) != std::string::npos;)
+        {
+            text.replace(at, 3, id);
+        }
+        return "<geometry id=\"" + id + "\">" + text + "</geometry>";
+    };
+    const std::string identity = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 ";
+    const std::string skinA =
+        R"(<controller id="a"><skin source="#qa"><bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 1</bind_shape_matrix>
+        <source id="a-j"><Name_array id="a-ja" count="4">Up Named Ghost Side</Name_array></source>
+        <source id="a-m"><float_array id="a-ma" count="64">)" +
+        identity + identity + identity + identity + R"(</float_array></source>
+        <source id="a-w"><float_array id="a-wa" count="7">1 0.3 0.25 0.2 0.1 0.1 0.05</float_array></source>
+        <joints><input semantic="JOINT" source="#a-j"/><input semantic="INV_BIND_MATRIX" source="#a-m"/></joints>
+        <vertex_weights count="4"><input semantic="JOINT" source="#a-j" offset="0"/>
+        <input semantic="WEIGHT" source="#a-w" offset="1"/><vcount>1 6 0 1</vcount>
+        <v>0 0  3 6 0 1 1 2 3 3 1 4 0 5  2 0</v></vertex_weights></skin></controller>)";
+    const std::string skinB =
+        R"(<controller id="b"><skin source="#qb"><bind_shape_matrix>)" + identity + R"(</bind_shape_matrix>
+        <source id="b-j"><IDREF_array id="b-ja" count="1">other-joint</IDREF_array></source>
+        <source id="b-m"><float_array id="b-ma" count="16">)" +
+        identity + R"(</float_array></source><source id="b-w"><float_array id="b-wa" count="1">1</float_array></source>
+        <joints><input semantic="JOINT" source="#b-j"/><input semantic="INV_BIND_MATRIX" source="#b-m"/></joints>
+        <vertex_weights count="4"><input semantic="JOINT" source="#b-j" offset="0"/>
+        <input semantic="WEIGHT" source="#b-w" offset="1"/><vcount>1 1 1 1</vcount><v>0 0 0 0 0 0 0 0</v>
+        </vertex_weights></skin></controller>)";
+    const std::string scene = R"(<visual_scene id="s">
+        <node id="rig-a" type="JOINT" sid="Root"><node id="up-joint" sid="Up" type="JOINT"><translate>0 2 0</translate></node>
+          <node id="n2" name="Named" type="JOINT"/><node id="side" sid="Side" type="JOINT"/></node>
+        <node id="rig-b"><node id="other-joint" sid="Up" type="JOINT"><translate>3 0 0</translate></node></node>
+        <node id="A" name="A"><instance_controller url="#a"><skeleton>#rig-a</skeleton></instance_controller></node>
+        <node id="B" name="B"><instance_controller url="#b"><skeleton>#rig-b</skeleton></instance_controller></node>
+        </visual_scene>)";
+    return ColladaDocument("Y_UP", "<library_controllers>" + skinA + skinB + "</library_controllers>" +
+                                       RequiredLibraries(geometry("qa") + geometry("qb"), scene));
+}
+
+MODEL3D* Named(MODEL3D* root, const char* name)
+{
+    for (MODEL3D* child = root->firstChild; child; child = NextInList(child))
+    {
+        if (child->name && std::string(child->name) == name)
+        {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+TEST(ExtendedSkin, JointsInfluencesAndReport)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("two_skins.dae", TwoSkinDocument())));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    MODEL3D* a = Named(root, "A");
+    MODEL3D* b = Named(root, "B");
+    ASSERT_TRUE(a && a->mesh && a->armature);
+    ASSERT_TRUE(b && b->mesh && b->armature);
+
+    // Resolution: Up by sid, Named by name, Ghost by nothing (reported), Side by sid.
+    EXPECT_NE(a->armature->GetJoint(0), nullptr);
+    EXPECT_NE(a->armature->GetJoint(1), nullptr);
+    EXPECT_EQ(a->armature->GetJoint(2), nullptr);
+    bool reported = false;
+    for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
+    {
+        reported = reported || skip.reason.find("\"Ghost\"") != std::string::npos;
+    }
+    EXPECT_TRUE(reported);
+
+    struct VERTEX_CASE
+    {
+        const char* what;
+        int vertex;
+        float position[3];      // as drawn before any tick
+        float weights[4];       // slots 0..3
+        float firstJoint;       // slot 0's joint number
+    };
+    const float kept = 0.3f + 0.25f + 0.2f + 0.1f;
+    const VERTEX_CASE cases[] = {
+        {"on Up, its node 2 above its bind", 0, {0, 2, 1}, {1, 0, 0, 0}, 0},
+        // Up 0.3 (its 2 up weighted), Named 0.25, Side 0.2, Named 0.1 kept; Up's 0.1 and Side's 0.05 dropped.
+        {"six influences: four kept, renormalised", 1, {1, 2 * 0.3f / kept, 1},
+         {0.3f / kept, 0.25f / kept, 0.2f / kept, 0.1f / kept}, 0},
+        {"no influence: the bind shape", 2, {1, 1, 1}, {1, 0, 0, 0}, -1},
+        {"only the unresolved joint: the bind shape", 3, {0, 1, 1}, {1, 0, 0, 0}, -1},
+    };
+    const VERTEX* vertices = a->mesh->vertices.Vertices();
+    ASSERT_EQ(a->mesh->vertices.count, 4);
+    for (const VERTEX_CASE& c : cases)
+    {
+        const VERTEX& v = vertices[c.vertex];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(v.position[k], c.position[k], 1e-5f) << c.what << " axis " << k;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR(v.jointWeights[k], c.weights[k], 1e-5f) << c.what << " slot " << k;
+        }
+        EXPECT_EQ(v.jointIndices[0], c.firstJoint) << c.what;
+    }
+    // The second skin follows its own skeleton's joint, named by id.
+    const VERTEX* other = b->mesh->vertices.Vertices();
+    EXPECT_NEAR(other[2].position[0], 4.0f, 1e-5f);
+    EXPECT_NEAR(other[2].position[1], 1.0f, 1e-5f);
+}
+
+// Nodes that are not joints, animated by channels of each target form; keys at 0 and 1 s, LINEAR unless said.
+std::string RigidDocument()
+{
+    auto sampler = [](const std::string& id, const std::string& outputs, const std::string& interpolation)
+    {
+        return "<source id=\"" + id + "-i\"><float_array id=\"" + id + "-ia\" count=\"2\">0 1</float_array></source>" +
+               "<source id=\"" + id + "-o\"><float_array id=\"" + id + "-oa\">" + outputs +
+               "</float_array></source><source id=\"" + id + "-n\"><Name_array id=\"" + id + "-na\" count=\"2\">" +
+               interpolation + " " + interpolation + "</Name_array></source><sampler id=\"" + id +
+               "-s\"><input semantic=\"INPUT\" source=\"#" + id + "-i\"/><input semantic=\"OUTPUT\" source=\"#" + id +
+               "-o\"/><input semantic=\"INTERPOLATION\" source=\"#" + id + "-n\"/></sampler>";
+    };
+    auto channel = [](const std::string& id, const std::string& target)
+    { return "<channel source=\"#" + id + "-s\" target=\"" + target + "\"/>"; };
+    const std::string animations =
+        "<library_animations><animation id=\"outer\"><animation id=\"inner\">" + sampler("mx", "0 2", "LINEAR") +
+        channel("mx", "Member/move.X") + "</animation></animation>" + "<animation>" +
+        sampler("el", "0 4", "LINEAR") + channel("el", "Element/m(0)(3)") + sampler("wh", "0 0 0 2 4 6", "STEP") +
+        channel("wh", "Whole/move") + "</animation></library_animations>";
+    auto node = [](const std::string& id, const std::string& transforms)
+    {
+        return "<node id=\"" + id + "\" name=\"" + id + "\">" + transforms +
+               "<instance_geometry url=\"#tri\"/></node>";
+    };
+    const std::string scene = "<visual_scene id=\"s\">" + node("Member", "<translate sid=\"move\">0 5 0</translate>") +
+                              node("Element", "<matrix sid=\"m\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>") +
+                              node("Whole", "<translate sid=\"move\">0 0 0</translate>") + "</visual_scene>";
+    return ColladaDocument("Y_UP", animations + RequiredLibraries(StandardGeometries(), scene));
+}
+
+TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("rigid.dae", RigidDocument())));
+    EXPECT_TRUE(g_ImportReport.skipped.empty()) << g_ImportReport.skipped.front().reason;
+    struct RIGID_CASE
+    {
+        const char* node;
+        double seconds;
+        float translation[3];
+    };
+    const RIGID_CASE cases[] = {
+        {"Member", 0.0, {0, 5, 0}},  {"Member", 0.5, {1, 5, 0}},  {"Member", 1.0, {2, 5, 0}},
+        {"Element", 0.25, {1, 0, 0}}, {"Whole", 0.5, {0, 0, 0}},  {"Whole", 1.0, {2, 4, 6}},
+    };
+    for (const RIGID_CASE& c : cases)
+    {
+        MODEL3D* model = Named(root, c.node);
+        ASSERT_TRUE(model && model->animation) << c.node;
+        EXPECT_EQ(model->animation->frameCount, 61) << c.node; // 0 to 1 s at 60 frames a second
+        SetAnimationTime(model->animation, c.seconds);
+        PoseNodeFrame(model);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(model->nodeMatrix.m[12 + k], c.translation[k], 1e-5f) << c.node << " at " << c.seconds;
+        }
+    }
+}
+
+} // namespace
