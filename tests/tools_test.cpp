@@ -438,6 +438,10 @@ TEST(TarnInfo, BothModesGiveTheSameResultWithinTheEnginesSubset)
         // The first line names the document read, and the copy's textures are read from beside it.
         a.erase(a.begin());
         b.erase(b.begin());
+        // The extended import also reads the effects' shading colours, which the subset leaves at their defaults.
+        b.erase(std::remove_if(b.begin(), b.end(),
+                               [](const std::string& line) { return line.find("shading: ") != std::string::npos; }),
+                b.end());
         const std::string copyDir = std::filesystem::path(extendedInput).parent_path().string() + "/";
         const std::string originalDir = std::filesystem::path(c.document).parent_path().string() + "/";
         for (std::string& line : b)
