@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads each hostile document at its worst (tools/gen_hostile_documents.cpp), a directory and a fifo with tarn-info
-# in both import modes under /usr/bin/time -v, and prints one line per load: exit status (0 loaded, 1 refused;
-# anything else is a failure), wall-clock seconds, peak resident memory in MB, and what tarn-info said of it.
+# in both import modes (--engine-subset and the extended default) under /usr/bin/time -v, and prints one line per
+# load: exit status (0 loaded, 1 refused; anything else is a failure), wall-clock seconds, peak resident memory in
+# MB, and what tarn-info said of it.
 # Fails when a load exits with another status, takes 10 s or more, or needs 1 GB or more.
 # Usage: bash tools/check-hostile-documents.sh   (TARN_BUILD_DIR, default build/)
 set -euo pipefail
@@ -24,9 +25,9 @@ mkfifo "$work/fifo.dae"
 status=0
 printf '%-36s %-9s %4s %8s %8s  %s\n' document mode exit seconds MB "tarn-info"
 for document in "$work"/*.dae; do
-    for mode in default extended; do
+    for mode in subset extended; do
         flags=(--summary)
-        [ "$mode" = extended ] && flags+=(--extended)
+        [ "$mode" = subset ] && flags+=(--engine-subset)
         set +e
         /usr/bin/time -v -o "$work/time.txt" "$build/tarn-info" "${flags[@]}" "$document" > "$work/out.txt" 2>&1
         code=$?
