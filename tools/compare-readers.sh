@@ -30,6 +30,7 @@ allowed=(
     "doubling.dae|the same: an instance_node directly below the visual scene"
     "zup_instance.dae|the same: an instance_node directly below the visual scene"
     "deep.dae|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
+    "hostile.dae|the same, for the import bounds tests' chains of nodes deeper than 256 levels"
 )
 
 rm -rf "$work"
