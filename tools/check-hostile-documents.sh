@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Loads each hostile document at its worst (tools/gen_hostile_documents.cpp), a directory and a fifo with tarn-info
-# in both import modes (--engine-subset, the demo's, and the extended one) under /usr/bin/time -v, and prints one line per load: exit status (0 loaded, 1 refused;
+# in both import modes (--engine-subset, the demo's, and the extended one) under /usr/bin/time -v, and prints
+# one line per load: exit status (0 loaded, 1 refused;
 # anything else is a failure), wall-clock and CPU (user + system) seconds, peak resident memory in MB, and what
 # tarn-info said of it (its --summary counts every model's mesh, shared or not).
 # Fails when a load exits with another status, takes 10 s of CPU or more (on a shared machine the wall clock also

@@ -57,6 +57,7 @@ allowed=(
     "unknown_up.dae|$y_up|$y_up|the same"
     "decimal_comma.dae|$lists_cut_at_commas|$decimal_points|numbers written with a decimal comma (0,5): the DOM reads the digits before the comma and goes on; the engine's default import ends each list at its first such number, its extended import reads decimals"
     "deep.dae|dom-refuses|dom-refuses|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
+    "hostile.dae|dom-refuses|dom-refuses|the same, for the import bounds tests' chains of nodes deeper than 256 levels"
 )
 
 if ! grep -q '^TARN_HAVE_DOM:INTERNAL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
