@@ -132,18 +132,6 @@ std::string DirectoryOf(const std::string& path)
     return separator == std::string::npos ? std::string("./") : path.substr(0, separator + 1);
 }
 
-// The text without the white space around it: pretty-printers write an element's value on a line of its own.
-std::string_view Trimmed(std::string_view text)
-{
-    constexpr std::string_view kWhiteSpace = " \t\r\n";
-    const size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-    {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
 std::string Quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
@@ -522,7 +510,7 @@ bool OpenDocument(const std::string& path)
         return false;
     }
     // COLLADA's own default: a document that does not say which axis is up is Y-up.
-    const std::string_view axis = upAxis ? Trimmed(ElementText(upAxis)) : std::string_view("Y_UP");
+    const std::string_view axis = upAxis ? TrimmedText(ElementText(upAxis)) : std::string_view("Y_UP");
     if (!g_ImportOptions.extended)
     {
         context.upAxisX = false;

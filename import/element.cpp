@@ -324,6 +324,17 @@ int ParseDecimalInt(std::string_view text)
     return ClampToInt(value);
 }
 
+std::string_view TrimmedText(std::string_view text)
+{
+    constexpr std::string_view kWhiteSpace = " \t\r\n";
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+    {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 int ReadIntAttribute(ELEMENT element, const char* name)
 {
     return ParseDecimalInt(ElementAttribute(element, name));

@@ -46,6 +46,9 @@ ELEMENT NextSiblingElement(ELEMENT element);
 std::string_view ElementAttribute(ELEMENT element, const char* name);
 // The element's character data; empty for a null element.
 std::string_view ElementText(ELEMENT element);
+// The text without the white space around it: pretty-printers write an element's value on a line of its own, and
+// the COLLADA DOM drops that space from the names and ids it reads.
+std::string_view TrimmedText(std::string_view text);
 // The element that the `url` attribute of an instance element refers to, or null. Only references into the same
 // document ("#id") are followed, so a document cannot make the engine open whatever another file or address
 // names.

@@ -578,7 +578,7 @@ void ImportMesh(ELEMENT geometry, MESH* mesh, ELEMENT instance)
         if (tupleSize == 0)
         {
             ReportSkipped(PrimitiveName(child, geometry),
-                          "an input offset of " + std::to_string(kMaxTupleSize) + " or more: not read");
+                          "an input offset outside 0 to " + std::to_string(kMaxTupleSize - 1) + ": not read");
             continue;
         }
         primitives.push_back(child);

@@ -43,7 +43,7 @@ std::string_view ImageNameFromSurface(ELEMENT profile, int first)
         ELEMENT initFrom = ChildElement(surface, "init_from");
         if (surface && ElementAttribute(surface, "type") == "2D" && initFrom)
         {
-            return ElementText(initFrom);
+            return TrimmedText(ElementText(initFrom));
         }
     }
     return {};

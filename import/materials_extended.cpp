@@ -22,11 +22,6 @@ constexpr float kGlossinessScale = 128.0f;
 // Below an exponent of 1 the highlight would cover the whole lit side.
 constexpr float kLowestShininess = 1.0f;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // A report entry once per load, however many submeshes share the material it is about.
 void ReportOnce(const std::string& what, const std::string& reason)
 {
@@ -38,19 +33,6 @@ void ReportOnce(const std::string& what, const std::string& reason)
         }
     }
     ReportSkipped(what, reason);
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front()))
-    {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(text.back()))
-    {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The effect of a symbol and where its parameters are declared.
@@ -113,8 +95,9 @@ std::string_view TextureImageId(const SHADING& shading, ELEMENT texture)
     {
         return name;
     }
-    ELEMENT surface = ChildElement(NewParam(shading, Trimmed(ElementText(ChildElement(sampler, "source")))), "surface");
-    return Trimmed(ElementText(ChildElement(surface, "init_from")));
+    ELEMENT source = ChildElement(sampler, "source");
+    ELEMENT surface = ChildElement(NewParam(shading, TrimmedText(ElementText(source))), "surface");
+    return TrimmedText(ElementText(ChildElement(surface, "init_from")));
 }
 
 // The URI an image id names, as written ("" when there is no such image): the init_from of the first image
@@ -129,7 +112,7 @@ std::string_view ImageUri(std::string_view imageId)
         }
         ELEMENT initFrom = ChildElement(image, "init_from");
         ELEMENT ref = ChildElement(initFrom, "ref");
-        return Trimmed(ElementText(ref ? ref : initFrom));
+        return TrimmedText(ElementText(ref ? ref : initFrom));
     }
     return {};
 }
@@ -383,7 +366,7 @@ void ReadColours(const SHADING& shading, MATERIAL* material)
 
 std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory)
 {
-    std::string text(Trimmed(uri));
+    std::string text(TrimmedText(uri));
     if (text.compare(0, 5, "file:") == 0)
     {
         // "file://" is followed by a path ("file:///abs" keeps its "/"), "file:" alone by the path itself.

@@ -259,10 +259,17 @@ int TupleSizeOf(ELEMENT primitive)
     int greatest = 0;
     for (ELEMENT input = FirstChildElement(primitive); input; input = NextSiblingElement(input))
     {
-        if (ElementIs(input, "input"))
+        if (!ElementIs(input, "input"))
         {
-            greatest = std::max(greatest, ReadIntAttribute(input, "offset"));
+            continue;
         }
+        // A negative offset is as unreadable as a huge one: the COLLADA DOM reads it as one.
+        const int offset = ReadIntAttribute(input, "offset");
+        if (offset < 0 || offset >= kMaxTupleSize)
+        {
+            return 0;
+        }
+        greatest = std::max(greatest, offset);
     }
-    return greatest < kMaxTupleSize ? greatest + 1 : 0;
+    return greatest + 1;
 }

@@ -94,5 +94,5 @@ struct PRIMITIVE_LAYOUT
 // the next other set unit 1; a NORMAL of the primitive wins over one of its `vertices`.
 PRIMITIVE_LAYOUT ReadLayout(ELEMENT primitive, MESH_SOURCES* sources);
 // Numbers per corner in a primitive's `p`, without reading any source; 0 when an input's offset is
-// kMaxTupleSize or more (the primitive is not read).
+// negative or kMaxTupleSize or more (the primitive is not read).
 int TupleSizeOf(ELEMENT primitive);

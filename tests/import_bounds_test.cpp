@@ -110,6 +110,7 @@ struct BOUND_CASE
 std::vector<BOUND_CASE> BoundCases()
 {
     const auto offsets = [] { return hostile::OffsetOverflow(); };
+    const auto negative = [] { return hostile::OffsetOverflow("-2147483648"); };
     const auto amplification = [] { return hostile::InstanceNodeAmplification(4096, 1000); };
     const auto rings = [] { return hostile::EarClippingWorstCase(600, 512); };
     const auto empty = [] { return hostile::ManyEmptyGeometries(50000); };
@@ -121,9 +122,13 @@ std::vector<BOUND_CASE> BoundCases()
     return {
         // The geometry with the huge offset keeps its positions but neither primitive; the sound one is whole.
         {"offset overflow, default", offsets, false, 2, 2, 6, 1, "triangles of geometry \"offsets\"",
-         "input offset of 64 or more", 1},
+         "input offset outside 0 to 63", 1},
         {"offset overflow, extended", offsets, true, 2, 2, 6, 1, "polylist of geometry \"offsets\"",
-         "input offset of 64 or more", 1},
+         "input offset outside 0 to 63", 1},
+        {"negative offset, default", negative, false, 2, 2, 6, 1, "triangles of geometry \"offsets\"",
+         "input offset outside 0 to 63", 1},
+        {"negative offset, extended", negative, true, 2, 2, 6, 1, "polylist of geometry \"offsets\"",
+         "input offset outside 0 to 63", 1},
         // The default import does not follow references; the extended one shares the one triangle mesh and stops
         // at the model budget.
         {"instance_node amplification, default", amplification, false, 0, 0, 0, 0, "node \"Holder\"",

@@ -34,6 +34,7 @@ cut_at() { echo "dom:s/\\s*\\Q$1\\E[^<]*//"; }
 decimal_points="dom:s/(\\d),(\\d)/\$1.\$2/g"
 top_level_reference_removed="xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/"
 y_up="dom:s/<up_axis>[^<]*</<up_axis>Y_UP</"
+uri_dropped="xml:s{<init_from>file:[^<]*</init_from>}{<init_from></init_from>}"
 lists_cut_at_commas="dom:s{>([^<]*)<}{my \$t = \$1; \$t =~ s/(?<!\\S)\\S*,.*//s; \">\$t<\"}ge"
 allowed=(
     "bad-float-1.dae|$(zeros_from 1.5x)|$(zeros_from 1.5x)|a float list with 1.5x in it: the DOM stores a number in its place and goes on; the engine ends the list there"
@@ -56,6 +57,9 @@ allowed=(
     "unknown-axis.dae|$y_up|$y_up|an up_axis text that is none of the three (W_UP, y_up, z_up): the DOM turns it into X_UP, which the default import refuses and the extended one turns; the engine keeps the previous axis, Y_UP in a fresh process"
     "unknown_up.dae|$y_up|$y_up|the same"
     "decimal_comma.dae|$lists_cut_at_commas|$decimal_points|numbers written with a decimal comma (0,5): the DOM reads the digits before the comma and goes on; the engine's default import ends each list at its first such number, its extended import reads decimals"
+    "extended_decimal_comma.dae|$lists_cut_at_commas|$decimal_points|the fuzz seed of decimal_comma.dae, the same"
+    "jpeg_texture.dae|$uri_dropped|$uri_dropped|an image named by a file URI with backslashes (file://maps\\..\\name): the DOM's URI parser yields no file name, so that material has no texture; the engine resolves the URI"
+    "extended_jpeg_texture.dae|$uri_dropped|$uri_dropped|the fuzz seed of jpeg_texture.dae, the same"
     "deep.dae|dom-refuses|dom-refuses|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
     "hostile.dae|dom-refuses|dom-refuses|the same, for the import bounds tests' chains of nodes deeper than 256 levels"
 )
