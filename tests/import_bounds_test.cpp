@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -158,13 +159,22 @@ std::vector<BOUND_CASE> BoundCases()
     };
 }
 
+// The document of a case is named for its kind ("deep chain with siblings, default": deep-chain-with-siblings.dae),
+// so the reader comparison can name the kinds the COLLADA DOM reads otherwise.
+std::string FixtureName(const std::string& caseName)
+{
+    std::string name = caseName.substr(0, caseName.find(','));
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return name + ".dae";
+}
+
 TEST(ImportBounds, HostileDocumentsEndInABoundedOutcomeAndTheEngineLoadsOn)
 {
     EnsureGlWindow();
     for (const BOUND_CASE& c : BoundCases())
     {
         SCOPED_TRACE(c.name);
-        const std::string path = WriteFixture("hostile.dae", c.document());
+        const std::string path = WriteFixture(FixtureName(c.name), c.document());
         {
             IMPORT_MODE mode(c.extended);
             SCENE scene;

@@ -18,6 +18,11 @@ cd "$root"
 build="${TARN_BUILD_DIR:-$root/build}"
 work="$build/reader-comparison"
 archive="${TARN_FIXTURE_ARCHIVE:-}"
+# When the X server is slow to answer many loads at once, SDL tries its other video drivers, and Wayland's client
+# library complains on standard error, which is part of what is compared, unless this names a usable directory.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 # The documents on which the readers differ, each as "name|default|extended|why". Per mode, what every document
 # of that name must come to (and the readers must differ on one of them at least):
@@ -61,7 +66,7 @@ allowed=(
     "jpeg_texture.dae|$uri_dropped|$uri_dropped|an image named by a file URI with backslashes (file://maps\\..\\name): the DOM's URI parser yields no file name, so that material has no texture; the engine resolves the URI"
     "extended_jpeg_texture.dae|$uri_dropped|$uri_dropped|the fuzz seed of jpeg_texture.dae, the same"
     "deep.dae|dom-refuses|dom-refuses|nesting deeper than 256 levels: libxml2, under the DOM, refuses it; the engine reads up to 1024 levels"
-    "hostile.dae|dom-refuses|dom-refuses|the same, for the import bounds tests' chains of nodes deeper than 256 levels"
+    "deep-chain-with-siblings.dae|dom-refuses|dom-refuses|the same, for the import bounds test's chain of nodes 1000 deep"
 )
 
 if ! grep -q '^TARN_HAVE_DOM:INTERNAL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
