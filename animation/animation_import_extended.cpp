@@ -45,23 +45,11 @@ ELEMENT ById(std::string_view id)
     return id.empty() ? nullptr : FindElementById(g_ImportContext.root, id);
 }
 
-std::vector<float> ReadFloats(ELEMENT source)
-{
-    NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
-    std::vector<float> values;
-    float value = 0.0f;
-    while (numbers.ReadFloat(value))
-    {
-        values.push_back(value);
-    }
-    return values;
-}
-
 // The numbers of a BEZIER tangent source as (time, value) pairs per key and value: two-dimensional as written, or
 // one value per entry placed a third of the way into the neighbouring segment (before the key for in-tangents).
 std::vector<float> ReadTangents(ELEMENT source, const ANIMATION_CURVE& curve, bool in)
 {
-    const std::vector<float> raw = ReadFloats(source);
+    const std::vector<float> raw = ReadFloatArray(source);
     const size_t entries = size_t(curve.KeyCount()) * size_t(curve.stride);
     if (raw.size() >= entries * 2)
     {
@@ -116,8 +104,8 @@ bool ReadCurve(ELEMENT sampler, ANIMATION_CURVE* curve, std::string* why)
         *why = !sampler ? "its sampler is missing" : "its sampler lacks an INPUT or OUTPUT source";
         return false;
     }
-    curve->times = ReadFloats(sources[0]);
-    curve->values = ReadFloats(sources[1]);
+    curve->times = ReadFloatArray(sources[0]);
+    curve->values = ReadFloatArray(sources[1]);
     const int keys = curve->KeyCount();
     if (keys == 0 || curve->values.size() < size_t(keys))
     {

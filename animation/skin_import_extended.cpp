@@ -219,18 +219,6 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
     }
 }
 
-std::vector<float> ReadFloats(ELEMENT source)
-{
-    NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
-    std::vector<float> values;
-    float value = 0.0f;
-    while (numbers.ReadFloat(value))
-    {
-        values.push_back(value);
-    }
-    return values;
-}
-
 // The four strongest influences, strongest first (the first of equal weights wins), renormalised to sum 1; none
 // at all: the bind shape alone (joint -1).
 void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
@@ -264,7 +252,7 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
     int weightOffset = 1;
     InputSource(vertexWeights, "JOINT", &jointOffset);
     ELEMENT weightSource = InputSource(vertexWeights, "WEIGHT", &weightOffset);
-    const std::vector<float> weights = ReadFloats(weightSource ? weightSource : SourceByParam(skin, "WEIGHT"));
+    const std::vector<float> weights = ReadFloatArray(weightSource ? weightSource : SourceByParam(skin, "WEIGHT"));
     int stride = 0;
     for (ELEMENT input = FirstChildElement(vertexWeights); input; input = NextSiblingElement(input))
     {

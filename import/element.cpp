@@ -497,3 +497,15 @@ size_t NUMBER_STREAM::CountTokens() const
     }
     return tokens;
 }
+
+std::vector<float> ReadFloatArray(ELEMENT source)
+{
+    NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
+    std::vector<float> values;
+    float value = 0.0f;
+    while (numbers.ReadFloat(value))
+    {
+        values.push_back(value);
+    }
+    return values;
+}

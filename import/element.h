@@ -114,3 +114,6 @@ private:
     bool failed = false;
     int decimalCommas = -1; // whether the text's numbers may use decimal commas: -1 not known yet, 0 no, 1 yes
 };
+
+// Every number of a source's float_array, up to the first that does not read.
+std::vector<float> ReadFloatArray(ELEMENT source);
