@@ -518,9 +518,10 @@ void PoseTree(MODEL3D* model, double seconds)
 // second load) after an --engine-subset load. pose: seconds into the animations, negative for none.
 int LoadAndPrint(const std::string& path, bool summary, bool printTiming, double pose, bool gainLine)
 {
-    // Live until exit, as the engine's scenes do; the list keeps them reachable for the leak checker.
-    static std::vector<SCENE*> scenes;
-    SCENE* scene = scenes.emplace_back(new SCENE);
+    // Live until exit, as the engine's scenes do. The list is never destroyed, so they stay reachable for the leak
+    // checker after the static destructors have run.
+    static std::vector<SCENE*>* const scenes = new std::vector<SCENE*>;
+    SCENE* scene = scenes->emplace_back(new SCENE);
     MODEL3D* root = LoadDocumentIntoScene(scene, path);
     if (!root)
     {
