@@ -22,19 +22,6 @@ constexpr float kGlossinessScale = 128.0f;
 // Below an exponent of 1 the highlight would cover the whole lit side.
 constexpr float kLowestShininess = 1.0f;
 
-// A report entry once per load, however many submeshes share the material it is about.
-void ReportOnce(const std::string& what, const std::string& reason)
-{
-    for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
-    {
-        if (skip.what == what && skip.reason == reason)
-        {
-            return;
-        }
-    }
-    ReportSkipped(what, reason);
-}
-
 // The effect of a symbol and where its parameters are declared.
 struct SHADING
 {
@@ -238,7 +225,7 @@ int CoordinateSet(ELEMENT triangles, ELEMENT binding, std::string_view texcoord,
     const int rank = static_cast<int>(found - sets.begin());
     if (rank > 1)
     {
-        ReportOnce(std::string(what), "texture coordinate set " + std::to_string(bound) +
+        ReportSkippedOnce(std::string(what), "texture coordinate set " + std::to_string(bound) +
                                           " is past the two sets a vertex holds: the lowest set is used");
         return 0;
     }
@@ -309,7 +296,7 @@ TEXTURE* RequestDiffuseTexture(std::string_view uri, std::string_view materialId
         return texture;
     }
     const std::string_view label = uri.substr(0, 2) == "./" ? uri.substr(2) : uri;
-    ReportOnce("texture \"" + std::string(label) + "\" of material \"" + std::string(materialId) + "\"",
+    ReportSkippedOnce("texture \"" + std::string(label) + "\" of material \"" + std::string(materialId) + "\"",
                ImageProblem(texture) + ": the material is drawn untextured");
     return nullptr;
 }
@@ -338,7 +325,7 @@ void ReportUndrawnMaps(const SHADING& shading, std::string_view diffuseImage)
             continue;
         }
         const std::string_view uri = ImageUri(image);
-        ReportOnce("texture \"" + std::string(uri.empty() ? image : uri) + "\" of material \"" +
+        ReportSkippedOnce("texture \"" + std::string(uri.empty() ? image : uri) + "\" of material \"" +
                        std::string(shading.materialId) + "\"",
                    std::string(ElementName(map)) + " map, not drawn");
     }
