@@ -280,17 +280,7 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
         return;
     }
 
-    ELEMENT color = ChildElement(ChildElement(shading, "emission"), "color");
-    if (color)
-    {
-        NUMBER_STREAM numbers(ElementText(color));
-        COLOR4& e = material->emission;
-        // A failed read fails every later one, so the components not written keep their defaults.
-        numbers.ReadFloat(e.r);
-        numbers.ReadFloat(e.g);
-        numbers.ReadFloat(e.b);
-        numbers.ReadFloat(e.a);
-    }
+    ReadColorElement(ChildElement(ChildElement(shading, "emission"), "color"), &material->emission);
     ELEMENT transparency = ChildElement(shading, "transparency");
     ELEMENT opacity = ChildElement(transparency, "float");
     if (opacity)
@@ -298,6 +288,16 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
         material->alpha = ReadElementFloat(opacity);
         ApplyGlowRule(material);
     }
+}
+
+void ReadColorElement(ELEMENT color, COLOR4* colour)
+{
+    NUMBER_STREAM numbers(ElementText(color));
+    // A failed read fails every later one, so the components not written keep their values.
+    numbers.ReadFloat(colour->r);
+    numbers.ReadFloat(colour->g);
+    numbers.ReadFloat(colour->b);
+    numbers.ReadFloat(colour->a);
 }
 
 bool ApplyGlowRule(MATERIAL* material)

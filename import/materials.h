@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+struct COLOR4;
 struct MATERIAL;
 struct SUBMESH;
 struct TEXTURE;
@@ -53,6 +54,8 @@ ELEMENT InstanceMaterial(ELEMENT instance, std::string_view symbol);
 std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol);
 // The first child of library whose id is id, or null.
 ELEMENT ChildWithId(ELEMENT library, std::string_view id);
+// Reads up to four numbers of a `color` element into colour; a missing element or number keeps its value.
+void ReadColorElement(ELEMENT color, COLOR4* colour);
 // The glow rule: a see-through material (alpha below 0.8) whose emission is brighter than 1.35 blends
 // premultiplied (blend mode 1) with its emission scaled by 0.75. True when it applied.
 bool ApplyGlowRule(MATERIAL* material);

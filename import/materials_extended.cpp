@@ -119,16 +119,8 @@ PARAMETER ReadParameter(ELEMENT model, const char* name)
     parameter.element = ChildElement(model, name);
     parameter.texture = ChildElement(parameter.element, "texture");
     ELEMENT color = ChildElement(parameter.element, "color");
-    if (color)
-    {
-        parameter.hasColor = true;
-        NUMBER_STREAM numbers(ElementText(color));
-        // A failed read fails every later one, so the components not written keep their defaults.
-        numbers.ReadFloat(parameter.color.r);
-        numbers.ReadFloat(parameter.color.g);
-        numbers.ReadFloat(parameter.color.b);
-        numbers.ReadFloat(parameter.color.a);
-    }
+    parameter.hasColor = color != nullptr;
+    ReadColorElement(color, &parameter.color);
     return parameter;
 }
 
