@@ -343,7 +343,17 @@ void ReadColours(const SHADING& shading, MATERIAL* material)
 
 } // namespace
 
-std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory)
+namespace
+{
+// True when path names a drive at offset at ("C:/").
+bool NamesDrive(const std::string& path, size_t at)
+{
+    return path.size() >= at + 3 && std::isalpha(static_cast<unsigned char>(path[at])) && path[at + 1] == ':' &&
+           path[at + 2] == '/';
+}
+
+// The path a URI writes: the "file:" scheme removed, percent escapes decoded, backslashes taken as separators.
+std::string PathOfUri(std::string_view uri)
 {
     std::string text(TrimmedText(uri));
     if (text.compare(0, 5, "file:") == 0)
@@ -372,21 +382,17 @@ std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory
         path += text[i] == '\\' ? '/' : text[i];
     }
     // "file:///C:/dir" names the drive path C:/dir.
-    auto isDrive = [](const std::string& p, size_t at)
-    {
-        return p.size() >= at + 3 && std::isalpha(static_cast<unsigned char>(p[at])) && p[at + 1] == ':' &&
-               p[at + 2] == '/';
-    };
-    if (!path.empty() && path[0] == '/' && isDrive(path, 1))
+    if (!path.empty() && path[0] == '/' && NamesDrive(path, 1))
     {
         path.erase(0, 1);
     }
-    const bool drive = isDrive(path, 0);
-    const bool absolute = drive || (!path.empty() && path[0] == '/');
-    if (!absolute)
-    {
-        path = std::string(baseDirectory) + path;
-    }
+    return path;
+}
+
+// The path with its "." and empty segments dropped and each ".." taking away the segment before it (at the root
+// of a rooted path, nothing); done in the text, so the directories named need not exist.
+std::string WithoutDotSegments(const std::string& path)
+{
     const bool rooted = !path.empty() && path[0] == '/';
     std::vector<std::string> segments;
     size_t start = 0;
@@ -421,6 +427,18 @@ std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory
         resolved += (i ? "/" : "") + segments[i];
     }
     return resolved;
+}
+} // namespace
+
+std::string ResolveImageUri(std::string_view uri, std::string_view baseDirectory)
+{
+    std::string path = PathOfUri(uri);
+    const bool absolute = NamesDrive(path, 0) || (!path.empty() && path[0] == '/');
+    if (!absolute)
+    {
+        path = std::string(baseDirectory) + path;
+    }
+    return WithoutDotSegments(path);
 }
 
 namespace
