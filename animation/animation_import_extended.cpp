@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -527,7 +528,18 @@ void ImportAnimationsExtended(MODEL3D* root)
         ReportSkipped(std::to_string(clips) + " animation clip" + (clips == 1 ? "" : "s"),
                       "clips are not played apart: the whole timeline plays");
     }
-    const int frameCount = int(std::ceil(double(duration) * kBakeFramesPerSecond - 1e-3)) + 1;
+    // Counted in double: a last key at 1e9 s or beyond float's range would wrap an int before any limit is checked.
+    const double frames = std::ceil(double(duration) * kBakeFramesPerSecond - 1e-3) + 1.0;
+    if (!(frames <= double(kMaxAnimationMatrices)))
+    {
+        char seconds[32];
+        snprintf(seconds, sizeof seconds, "%g", double(duration));
+        ReportSkipped("animations", std::string("the last key at ") + seconds + " s needs more than " +
+                                        std::to_string(kMaxAnimationMatrices) +
+                                        " frames: every model keeps its rest pose");
+        return;
+    }
+    const int frameCount = int(frames);
     const std::vector<BAKE_TARGET> targets = PrepareTargets(load, animated, frameCount);
     if (targets.empty())
     {

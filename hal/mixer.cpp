@@ -79,6 +79,21 @@ VOICE_SHAPE ShapeOf(const VOICE& voice)
     return shape;
 }
 
+// The cubic between p1 and p2 at t (0..1) through the four neighbours p0 .. p3, for one frame (float) or a register
+// of frames (__m128, __m256), which round every step alike. Inlined: the eight-wide registers are built with AVX2
+// where the caller is.
+template <typename LANES>
+inline __attribute__((always_inline)) void Interpolate(const LANES& p0, const LANES& p1, const LANES& p2,
+                                                       const LANES& p3, const LANES& t, LANES* value)
+{
+    const LANES m = 0.5f * (p2 - p0);
+    const LANES d = p1 - p2;
+    const LANES a = d + m;
+    const LANES b = d + a + 0.5f * (p3 - p1);
+    const LANES c = a + b;
+    *value = p1 + t * (m + t * (t * b - c));
+}
+
 // The contribution of the frame at position, or false when the position lies past the sound's end (the voice
 // stops there). The position is meant to be at least 0; from -1 on it reads frame 0, as truncation does.
 inline bool Contribution(const VOICE_SHAPE& shape, float position, float* contribution)
@@ -99,12 +114,8 @@ inline bool Contribution(const VOICE_SHAPE& shape, float position, float* contri
     const float p1 = shape.data[i1];
     const float p2 = shape.data[i2];
     const float p3 = shape.data[i3];
-    const float m = 0.5f * (p2 - p0);
-    const float d = p1 - p2;
-    const float a = d + m;
-    const float b = d + a + 0.5f * (p3 - p1);
-    const float c = a + b;
-    const float value = p1 + t * (m + t * (t * b - c));
+    float value;
+    Interpolate(p0, p1, p2, p3, t, &value);
     *contribution = value * shape.volume;
     return true;
 }
@@ -201,7 +212,6 @@ int BlockContributions(const VOICE_SHAPE& shape, const float* positions, int fra
 {
     const __m128 minusOne = _mm_set1_ps(-1.0f);
     const __m128i fastLimit = _mm_set1_epi32(shape.fastLimit);
-    const __m128 half = _mm_set1_ps(0.5f);
     const __m128 volume = _mm_set1_ps(shape.volume);
     int n = 0;
     for (; n + 4 <= frames; n += 4)
@@ -238,13 +248,8 @@ int BlockContributions(const VOICE_SHAPE& shape, const float* positions, int fra
         const __m128 p1 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps01, taps01), 16));
         const __m128 p2 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(taps23, taps23), 16));
         const __m128 p3 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps23, taps23), 16));
-        const __m128 m = _mm_mul_ps(half, _mm_sub_ps(p2, p0));
-        const __m128 d = _mm_sub_ps(p1, p2);
-        const __m128 a = _mm_add_ps(d, m);
-        const __m128 b = _mm_add_ps(_mm_add_ps(d, a), _mm_mul_ps(half, _mm_sub_ps(p3, p1)));
-        const __m128 c = _mm_add_ps(a, b);
-        const __m128 value =
-            _mm_add_ps(p1, _mm_mul_ps(t, _mm_add_ps(m, _mm_mul_ps(t, _mm_sub_ps(_mm_mul_ps(t, b), c)))));
+        __m128 value;
+        Interpolate(p0, p1, p2, p3, t, &value);
         _mm_store_ps(contributions + n, _mm_mul_ps(value, volume));
     }
     for (; n < frames; ++n)
@@ -295,7 +300,6 @@ __attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape
 {
     const __m256 minusOne = _mm256_set1_ps(-1.0f);
     const __m256i fastLimit = _mm256_set1_epi32(shape.fastLimit);
-    const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 volume = _mm256_set1_ps(shape.volume);
     int n = 0;
     for (; n + 8 <= frames; n += 8)
@@ -336,13 +340,8 @@ __attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape
         const __m256 p1 = Widen16(_mm256_unpackhi_epi16(taps01, taps01));
         const __m256 p2 = Widen16(_mm256_unpacklo_epi16(taps23, taps23));
         const __m256 p3 = Widen16(_mm256_unpackhi_epi16(taps23, taps23));
-        const __m256 m = _mm256_mul_ps(half, _mm256_sub_ps(p2, p0));
-        const __m256 d = _mm256_sub_ps(p1, p2);
-        const __m256 a = _mm256_add_ps(d, m);
-        const __m256 b = _mm256_add_ps(_mm256_add_ps(d, a), _mm256_mul_ps(half, _mm256_sub_ps(p3, p1)));
-        const __m256 c = _mm256_add_ps(a, b);
-        const __m256 value = _mm256_add_ps(
-            p1, _mm256_mul_ps(t, _mm256_add_ps(m, _mm256_mul_ps(t, _mm256_sub_ps(_mm256_mul_ps(t, b), c)))));
+        __m256 value;
+        Interpolate(p0, p1, p2, p3, t, &value);
         _mm256_store_ps(contributions + n, _mm256_mul_ps(value, volume));
     }
     return n + BlockContributions(shape, positions + n, frames - n, contributions + n);

@@ -65,3 +65,14 @@ MATRIX4* ToMatrix(MATRIX4* out, const QUATERNION* q)
     m[15] = 1.0f;
     return out;
 }
+
+MATRIX4* PitchYawMatrix(MATRIX4* out, float pitchDegrees, float yawDegrees)
+{
+    QUATERNION qx;
+    QUATERNION qy;
+    QUATERNION q;
+    FromAxisAngle(&qx, 1.0f, 0.0f, 0.0f, pitchDegrees);
+    FromAxisAngle(&qy, 0.0f, 1.0f, 0.0f, yawDegrees);
+    Multiply(&q, &qx, &qy);
+    return ToMatrix(out, &q);
+}

@@ -16,3 +16,5 @@ QUATERNION* FromAxisAngle(QUATERNION* out, float ax, float ay, float az, float a
 QUATERNION* Multiply(QUATERNION* out, const QUATERNION* q1, const QUATERNION* q2);
 // out := the rotation matrix of a unit quaternion.
 MATRIX4* ToMatrix(MATRIX4* out, const QUATERNION* q);
+// out := the matrix of (pitch about X) (x) (yaw about Y), degrees: the camera's rotation without its roll.
+MATRIX4* PitchYawMatrix(MATRIX4* out, float pitchDegrees, float yawDegrees);

@@ -105,15 +105,8 @@ void CAMERA3D::UpdateView()
 {
     viewChanged = false;
     SetIdentity(viewStack->top);
-    QUATERNION qx;
-    QUATERNION qy;
-    QUATERNION q;
-    FromAxisAngle(&qx, 1.0f, 0.0f, 0.0f, rotation.x);
-    FromAxisAngle(&qy, 0.0f, 1.0f, 0.0f, rotation.y);
-    Multiply(&q, &qx, &qy);
     MATRIX4 r;
-    ToMatrix(&r, &q);
-    viewStack->MultiplyTop(r);
+    viewStack->MultiplyTop(*PitchYawMatrix(&r, rotation.x, rotation.y));
     Rotate(viewStack->top, rotation.z, 0.0f, 0.0f, 1.0f);
     Translate(viewStack->top, -position.x, -position.y, position.z);
 }

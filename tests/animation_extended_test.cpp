@@ -277,4 +277,36 @@ TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
     }
 }
 
+// A last key far in the future (1e9 s) or beyond float's range (1e39 reads as infinity) would bake billions of
+// frames; the frame count must not wrap to a negative int on the way to the limit. Every node keeps its rest pose
+// and the report gives the key's time.
+TEST(ExtendedAnimation, ATimelineTooLongToBakeIsRefusedWithItsLastKeyTime)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    const struct
+    {
+        const char* lastKey;
+        const char* reported;
+    } cases[] = {{"1000000000", "the last key at 1e+09 s"}, {"1e39", "the last key at inf s"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lastKey);
+        std::string text = RigidDocument();
+        const std::string keys = "count=\"2\">0 1</float_array>";
+        text.replace(text.find(keys), keys.size(), std::string("count=\"2\">0 ") + c.lastKey + "</float_array>");
+        SCENE scene;
+        MODEL3D* root = scene.AddModel(&scene.models);
+        ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("long-timeline.dae", text)));
+        MODEL3D* member = Named(root, "Member");
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->animation, nullptr);
+        EXPECT_FLOAT_EQ(member->nodeMatrix.m[13], 5.0f); // its rest translation (0, 5, 0)
+        ASSERT_EQ(g_ImportReport.skipped.size(), 1u);
+        EXPECT_NE(g_ImportReport.skipped.front().reason.find(c.reported), std::string::npos)
+            << g_ImportReport.skipped.front().reason;
+        EXPECT_NE(g_ImportReport.skipped.front().reason.find("rest pose"), std::string::npos);
+    }
+}
+
 } // namespace

@@ -621,14 +621,21 @@ def rotated_nodes():
                                      placed_tris)])
 
 
-def post_shape():
-    """A square post 0.4 wide and 2 high standing on y = 0, as multi-offset triangles (VERTEX 0, NORMAL 1)."""
-    positions = [(0.2 * x, 1.0 + y, 0.2 * z) for x, y, z in CUBE_POSITIONS]
+def faceted_box(positions):
+    """The normals (one per face) and multi-offset triangles (VERTEX 0, NORMAL 1) of a box whose corners are
+    positions, listed as CUBE_POSITIONS lists them."""
     normals = [face[1] for face in CUBE_FACES]
     tris = []
     for f, (_, normal, quad, _) in enumerate(CUBE_FACES):
         check_winding(positions, quad, normal)
         tris += fan([(i, f) for i in quad])
+    return normals, tris
+
+
+def post_shape():
+    """A square post 0.4 wide and 2 high standing on y = 0, as multi-offset triangles (VERTEX 0, NORMAL 1)."""
+    positions = [(0.2 * x, 1.0 + y, 0.2 * z) for x, y, z in CUBE_POSITIONS]
+    normals, tris = faceted_box(positions)
     return positions, normals, tris
 
 
@@ -678,20 +685,23 @@ def instance_nodes():
         ([[1, 0, 0, 2], [0, 1.5, 0, 0], [0, 0, 1, 1], [0, 0, 0, 1]], positions, just)])
 
 
-def x_up():
-    # A lopsided box: 3 long along the document's up axis (x), 1 along y, 0.5 along z.
-    positions = [(1.5 * x, 0.5 * y, 0.25 * z) for x, y, z in CUBE_POSITIONS]
-    normals = [face[1] for face in CUBE_FACES]
-    tris = []
-    for f, (_, normal, quad, _) in enumerate(CUBE_FACES):
-        check_winding(positions, quad, normal)
-        tris += fan([(i, f) for i in quad])
+def stone_slab(positions):
+    """The slab of the X-up documents: the geometry "Slab-mesh" of a box whose corners are positions, in the
+    material "stone"; also its effects, materials and triangles."""
+    normals, tris = faceted_box(positions)
     prim = primitive("triangles", "stone", [("VERTEX", "Slab-mesh-vertices", 0, None),
                                             ("NORMAL", "Slab-mesh-normals", 1, None)], tris)
     geom = mesh_geometry("Slab-mesh", [("Slab-mesh-positions", flat(positions), ["X", "Y", "Z"]),
                                        ("Slab-mesh-normals", flat(normals), ["X", "Y", "Z"])],
                          [("POSITION", "Slab-mesh-positions")], [prim])
     effects, materials = materials_and_effects([("stone", (0.5, 0.5, 0.55, 1))])
+    return geom, effects, materials, tris
+
+
+def x_up():
+    # A lopsided box: 3 long along the document's up axis (x), 1 along y, 0.5 along z.
+    positions = [(1.5 * x, 0.5 * y, 0.25 * z) for x, y, z in CUBE_POSITIONS]
+    geom, effects, materials, tris = stone_slab(positions)
     scene = visual_scene("Scene", [geometry_node("Slab", "Slab-mesh", ["stone"], translate(2, 1, 0.5))])
     write("x_up.dae", document("X_UP", [effects, materials, geometries(geom), visual_scenes(scene)], "Scene",
                                "An X-up document: a slab standing along x, away from the origin"))
@@ -747,17 +757,7 @@ def x_up_lights():
     # The slab of x_up.dae, placed by translate then rotate about the document's y, so that the turn of the
     # rotation and of the up axis both show away from the origin.
     positions = [(1.0 + 0.75 * x, 0.5 * y, 0.25 * z) for x, y, z in CUBE_POSITIONS]
-    normals = [face[1] for face in CUBE_FACES]
-    tris = []
-    for f, (_, normal, quad, _) in enumerate(CUBE_FACES):
-        check_winding(positions, quad, normal)
-        tris += fan([(i, f) for i in quad])
-    prim = primitive("triangles", "stone", [("VERTEX", "Slab-mesh-vertices", 0, None),
-                                            ("NORMAL", "Slab-mesh-normals", 1, None)], tris)
-    geom = mesh_geometry("Slab-mesh", [("Slab-mesh-positions", flat(positions), ["X", "Y", "Z"]),
-                                       ("Slab-mesh-normals", flat(normals), ["X", "Y", "Z"])],
-                         [("POSITION", "Slab-mesh-positions")], [prim])
-    effects, materials = materials_and_effects([("stone", (0.5, 0.5, 0.55, 1))])
+    geom, effects, materials, tris = stone_slab(positions)
     library_lights = ('  <library_lights>\n'
                       '    <light id="Lamp-light" name="Lamp">\n'
                       '      <technique_common><spot><color>1 0.8 0.6</color><falloff_angle>50</falloff_angle>'

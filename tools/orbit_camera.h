@@ -28,14 +28,8 @@ constexpr float kOrbitFarthestShare = 20.0f;
 // The camera's rotation R for the orbit's angles, exactly as CAMERA3D::UpdateView builds it (no roll).
 inline MATRIX4 OrbitRotation(const ORBIT& orbit)
 {
-    QUATERNION qx;
-    QUATERNION qy;
-    QUATERNION q;
-    FromAxisAngle(&qx, 1.0f, 0.0f, 0.0f, orbit.pitch);
-    FromAxisAngle(&qy, 0.0f, 1.0f, 0.0f, orbit.yaw);
-    Multiply(&q, &qx, &qy);
     MATRIX4 r;
-    ToMatrix(&r, &q);
+    PitchYawMatrix(&r, orbit.pitch, orbit.yaw);
     return r;
 }
 
