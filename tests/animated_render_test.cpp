@@ -24,11 +24,6 @@ namespace
 
 const std::string kExporters = std::string(TARN_SOURCE_DIR) + "/tests/data/exporters/";
 
-float Difference(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
 class AnimatedRender : public ::testing::Test
 {
 protected:
@@ -61,16 +56,7 @@ protected:
         PlaceCamera(camera, 0.0f, eyeZ);
     }
 
-    PIXEL Project(const VECTOR3& p) const
-    {
-        MATRIX4 pv;
-        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
-        const VECTOR4 world = {p.x, p.y, p.z, 1.0f};
-        VECTOR4 clip;
-        TransformVector4(&clip, &pv, &world);
-        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
-                int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
-    }
+    PIXEL Project(const VECTOR3& p) const { return ProjectToWindow(camera, p); }
 };
 
 // A point of the document and whether the shape covers it.

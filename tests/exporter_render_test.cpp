@@ -28,17 +28,6 @@ namespace
 
 const std::string kExporters = std::string(TARN_SOURCE_DIR) + "/tests/data/exporters/";
 
-// Sum over r, g, b of the absolute differences, 0..765.
-float Difference(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-RGB Colour255(float r, float g, float b)
-{
-    return {r * 255.0f, g * 255.0f, b * 255.0f};
-}
-
 // The world matrix of the (first) model that carries a mesh.
 class MESH_MATRIX_VISITOR : public MODEL_VISITOR
 {
@@ -109,21 +98,7 @@ protected:
     }
 
     // Where the camera puts a world point, in window pixels (y up).
-    PIXEL Project(const VECTOR3& p) const
-    {
-        MATRIX4 pv;
-        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
-        const VECTOR4 world = {p.x, p.y, p.z, 1.0f};
-        VECTOR4 clip;
-        TransformVector4(&clip, &pv, &world);
-        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
-                int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
-    }
-
-    RGB Background() const
-    {
-        return Colour255(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
-    }
+    PIXEL Project(const VECTOR3& p) const { return ProjectToWindow(camera, p); }
 };
 
 VECTOR3 Transform(const MATRIX4& m, float x, float y, float z)

@@ -24,17 +24,6 @@ namespace
 
 const std::string kExporters = std::string(TARN_SOURCE_DIR) + "/tests/data/exporters/";
 
-// Sum over r, g, b of the absolute differences, 0..765.
-float Difference(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-RGB Colour255(float r, float g, float b)
-{
-    return {r * 255.0f, g * 255.0f, b * 255.0f};
-}
-
 std::string Described(const RGB& c)
 {
     return "(" + std::to_string(int(c.r)) + ", " + std::to_string(int(c.g)) + ", " + std::to_string(int(c.b)) + ")";
@@ -90,21 +79,7 @@ protected:
     }
 
     // Where the camera puts a point of the plane z = 0, in window pixels (y up).
-    PIXEL Project(float x, float y) const
-    {
-        MATRIX4 pv;
-        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
-        const VECTOR4 world = {x, y, 0.0f, 1.0f};
-        VECTOR4 clip;
-        TransformVector4(&clip, &pv, &world);
-        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
-                int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
-    }
-
-    RGB Background() const
-    {
-        return Colour255(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
-    }
+    PIXEL Project(float x, float y) const { return ProjectToWindow(camera, {x, y, 0.0f}); }
 
     // The checker's four quarters on the square centred at (x, 0).
     void ExpectChecker(const FRAME& frame, float x, const char* what)

@@ -166,6 +166,32 @@ void PlaceCamera(CAMERA3D* camera, float eyeY, float eyeZ)
     camera->UpdateView();
 }
 
+float Difference(const RGB& a, const RGB& b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+RGB Colour255(float r, float g, float b)
+{
+    return {r * 255.0f, g * 255.0f, b * 255.0f};
+}
+
+RGB Background()
+{
+    return Colour255(g_Window->clearColor[0], g_Window->clearColor[1], g_Window->clearColor[2]);
+}
+
+PIXEL ProjectToWindow(const CAMERA3D* camera, const VECTOR3& world)
+{
+    MATRIX4 pv;
+    Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
+    const VECTOR4 point = {world.x, world.y, world.z, 1.0f};
+    VECTOR4 clip;
+    TransformVector4(&clip, &pv, &point);
+    return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
+            int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
+}
+
 RGB FRAME::At(int x, int y, int radius) const
 {
     RGB sum = {0, 0, 0};

@@ -50,6 +50,15 @@ struct PIXEL
     int x, y;
 };
 
+// Sum over r, g, b of the absolute differences, 0..765.
+float Difference(const RGB& a, const RGB& b);
+// A colour given 0..1 per channel, as 0..255.
+RGB Colour255(float r, float g, float b);
+// The window's clear colour, 0..255: what a frame shows where nothing is drawn.
+RGB Background();
+// Where the camera puts a world point, in window pixels (y up).
+PIXEL ProjectToWindow(const CAMERA3D* camera, const VECTOR3& world);
+
 // One frame read back from the window's back buffer.
 struct FRAME
 {

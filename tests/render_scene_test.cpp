@@ -84,23 +84,8 @@ protected:
     FRAME Render() { return TickRenderAndReadBack(&scene); }
 
     // Where the camera puts a world point, in window pixels (y up).
-    PIXEL Project(float x, float y, float z) const
-    {
-        const CAMERA3D* camera = scene.activeCamera;
-        MATRIX4 pv;
-        Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
-        const VECTOR4 world = {x, y, z, 1.0f};
-        VECTOR4 clip;
-        TransformVector4(&clip, &pv, &world);
-        return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
-                int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
-    }
+    PIXEL Project(float x, float y, float z) const { return ProjectToWindow(scene.activeCamera, {x, y, z}); }
 };
-
-float Difference(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
 } // namespace
 
 TEST_F(RenderSceneTest, ViewerSeesLitObjectsAndTheGlassBlendedOverThem)

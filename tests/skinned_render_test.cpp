@@ -429,14 +429,7 @@ FRAME RenderAtTick(SCENE* scene, int tick, int* ticks)
 // Window pixel (y up) of a world point through the scene's camera.
 PIXEL Project(const SCENE& scene, const std::array<double, 3>& world)
 {
-    const CAMERA3D* camera = scene.activeCamera;
-    MATRIX4 pv;
-    Multiply(&pv, camera->projectionStack->top, camera->viewStack->top);
-    const VECTOR4 point = {float(world[0]), float(world[1]), float(world[2]), 1.0f};
-    VECTOR4 clip;
-    TransformVector4(&clip, &pv, &point);
-    return {int((clip.x / clip.w * 0.5f + 0.5f) * float(camera->viewportWidth)),
-            int((clip.y / clip.w * 0.5f + 0.5f) * float(camera->viewportHeight))};
+    return ProjectToWindow(scene.activeCamera, {float(world[0]), float(world[1]), float(world[2])});
 }
 
 class SkinnedSceneTest : public ::testing::Test
