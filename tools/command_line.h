@@ -31,6 +31,16 @@ struct TOOL_COMMAND
     std::vector<TOOL_OPTION> options;
 };
 
+// What a flag option (one that takes no value) does: sets *flag to value.
+inline std::function<bool(const std::string&)> SetsFlag(bool* flag, bool value = true)
+{
+    return [flag, value](const std::string&)
+    {
+        *flag = value;
+        return true;
+    };
+}
+
 // The two import modes, shared by the tools: the extended import reads what real exporters write; the
 // engine's subset is exactly what the demo's default import reads.
 inline std::vector<TOOL_OPTION> ImportModeOptions()
@@ -39,19 +49,11 @@ inline std::vector<TOOL_OPTION> ImportModeOptions()
         {{"--engine-subset"},
          "",
          "read only what the demo's default import reads (the engine's own subset)",
-         [](const std::string&)
-         {
-             g_ImportOptions.extended = false;
-             return true;
-         }},
+         SetsFlag(&g_ImportOptions.extended, false)},
         {{"--extended"},
          "",
          "read with the extended import (the default; kept for older scripts)",
-         [](const std::string&)
-         {
-             g_ImportOptions.extended = true;
-             return true;
-         }},
+         SetsFlag(&g_ImportOptions.extended)},
     };
 }
 

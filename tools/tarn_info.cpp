@@ -571,14 +571,6 @@ int main(int argc, char** argv)
     bool summary = false;
     bool bothModes = false;
     double pose = -1.0; // --pose SECONDS; negative: not posed
-    const auto set = [](bool* flag)
-    {
-        return [flag](const std::string&)
-        {
-            *flag = true;
-            return true;
-        };
-    };
     TOOL_COMMAND command = {
         "tarn-info", "FILE.dae",
         "Prints what the engine builds from a COLLADA document: model tree, meshes, materials, lights, armatures,\n"
@@ -589,16 +581,16 @@ int main(int argc, char** argv)
         {{"--summary"},
          "",
          "one line for scripts: counts, world box and area (hints on standard error)",
-         set(&summary)},
+         SetsFlag(&summary)},
         {{"--digest"},
          "",
          "add checksums of every array the import filled (with --summary: one over them all)",
-         set(&g_PrintDigests)},
-        {{"--time"}, "", "add where the load's time went and the peak memory", set(&printTiming)},
+         SetsFlag(&g_PrintDigests)},
+        {{"--time"}, "", "add where the load's time went and the peak memory", SetsFlag(&printTiming)},
         {{"--both-modes"},
          "",
          "print what --engine-subset reads, then what the extended import reads, each headed by its mode",
-         set(&bothModes)},
+         SetsFlag(&bothModes)},
         {{"--pose", "--animation-time"},
          "SECONDS",
          "pose every animated model at SECONDS into its animation before printing",

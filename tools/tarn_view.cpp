@@ -162,7 +162,6 @@ void FitCamera(VIEWER* viewer, MODEL3D* root)
         TurnToward(viewer, bounds.facing[0] / facing, bounds.facing[1] / facing, bounds.facing[2] / facing);
     }
     viewer->framed = viewer->orbit;
-    viewer->modelCentre = viewer->orbit.centre;
     viewer->modelRadius = radius;
 }
 
@@ -251,6 +250,15 @@ void ResizeWindow(int width, int height)
     g_Window->height = height;
 }
 
+// The viewer's stop sequence: the audio device is closed, then the GL context and SDL. Returns status, the
+// program's exit status.
+int StopPlatform(int status)
+{
+    ShutdownPlatform();
+    CloseDisplay();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -307,14 +315,7 @@ int main(int argc, char** argv)
          "WxH",
          "window size in pixels (also W,H; default 1200x768), and with it the view's aspect",
          [&](const std::string& value) { return ParseWindowSize(value, &width, &height); }},
-        {{"--watch"},
-         "",
-         "read the document again whenever its file changes",
-         [&](const std::string&)
-         {
-             watch = true;
-             return true;
-         }},
+        {{"--watch"}, "", "read the document again whenever its file changes", SetsFlag(&watch)},
     };
     command.options.insert(command.options.end(), own.begin(), own.end());
     g_ImportOptions.extended = true;
@@ -343,9 +344,7 @@ int main(int argc, char** argv)
     if (screenshot.empty() && !g_Window->onScreen)
     {
         fprintf(stderr, "tarn-view: %s\n", OffScreenReason().c_str());
-        ShutdownPlatform();
-        CloseDisplay();
-        return 2;
+        return StopPlatform(2);
     }
     if (width > 0)
     {
@@ -360,16 +359,12 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "tarn-view: the engine's default program cannot be built from the shaders in %s\n",
                 g_ShaderDirectory.c_str());
-        ShutdownPlatform();
-        CloseDisplay();
-        return 2;
+        return StopPlatform(2);
     }
 
     if (!OpenDocument(&viewer, path, true))
     {
-        ShutdownPlatform();
-        CloseDisplay();
-        return 1;
+        return StopPlatform(1);
     }
     if (cameraNumber > 0)
     {
@@ -379,9 +374,7 @@ int main(int argc, char** argv)
             const int count = viewer.scene->cameras.count - 1;
             fprintf(stderr, "tarn-view: %s: no camera %d: the document has %d%s\n", path.c_str(), cameraNumber, count,
                     g_ImportOptions.extended ? "" : " (--engine-subset imports no cameras)");
-            ShutdownPlatform();
-            CloseDisplay();
-            return 1;
+            return StopPlatform(1);
         }
         LookThrough(viewer.scene, own);
     }
@@ -430,9 +423,6 @@ int main(int argc, char** argv)
             exitStatus = 1;
         }
     }
-    // The viewer's stop sequence: the audio device is closed, then the GL context and SDL.
     StopViewerInput(&viewer);
-    ShutdownPlatform();
-    CloseDisplay();
-    return exitStatus;
+    return StopPlatform(exitStatus);
 }

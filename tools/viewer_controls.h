@@ -160,14 +160,13 @@ public:
     CAMERA3D* camera = nullptr; // the viewer's own, orbiting camera
     LIGHT* headLight = nullptr; // the default light, or null when the document has lights
     ORBIT orbit;
-    ORBIT framed;                             // the orbit as the document was framed; F returns to it
-    VECTOR3 modelCentre = {0.0f, 0.0f, 0.0f}; // centre of the framed vertices' box, world units
-    float modelRadius = 1.0f;                 // of the sphere around that box, world units
-    bool autoOrbit = false;                   // --screenshot runs: a fixed turn per frame, no user control
-    bool animationPaused = false;             // Space: the scene's clock and models stand still
-    VIEWER_INPUT input;                       // filled by GatherViewerEvent
-    WATCHED_FILE watched;                     // --watch; an empty path watches nothing
-    std::string reopen;                       // a document the program should open after this frame; empty: none
+    ORBIT framed;                 // the orbit as the document was framed (about its box's centre); F returns to it
+    float modelRadius = 1.0f;     // of the sphere around the framed vertices' box, world units
+    bool autoOrbit = false;       // --screenshot runs: a fixed turn per frame, no user control
+    bool animationPaused = false; // Space: the scene's clock and models stand still
+    VIEWER_INPUT input;           // filled by GatherViewerEvent
+    WATCHED_FILE watched;         // --watch; an empty path watches nothing
+    std::string reopen;           // a document the program should open after this frame; empty: none
 
     int Init() override { return 0; }
     // Runs where the demo's frame step would: applies the user's input, moves the camera and its light, then
@@ -189,7 +188,7 @@ public:
         PlaceCamera(camera, orbit);
         double nearPlane = 0.0;
         double farPlane = 0.0;
-        OrbitClipPlanes(orbit, modelCentre, modelRadius, &nearPlane, &farPlane);
+        OrbitClipPlanes(orbit, framed.centre, modelRadius, &nearPlane, &farPlane);
         camera->SetPerspective(kViewerFieldOfView, double(camera->viewportWidth) / double(camera->viewportHeight),
                                nearPlane, farPlane);
         if (headLight)
