@@ -358,6 +358,17 @@ float ReadElementFloat(ELEMENT element)
     return ParseDecimalFloat(ElementText(element));
 }
 
+int ReadElementNumbers(ELEMENT element, float* values, int count)
+{
+    NUMBER_STREAM numbers(ElementText(element));
+    int read = 0;
+    while (read < count && numbers.ReadFloat(values[read]))
+    {
+        ++read;
+    }
+    return read;
+}
+
 void NUMBER_STREAM::SkipSpace()
 {
     cursor = SkipSpaceFrom(text, cursor);

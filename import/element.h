@@ -80,6 +80,9 @@ int ReadIntAttribute(ELEMENT element, const char* name);
 float ParseDecimalFloat(std::string_view text);
 // ParseDecimalFloat of an element's character data (null element: 0).
 float ReadElementFloat(ELEMENT element);
+// Reads up to count numbers of an element's character data into values, stopping at the first that does not read
+// (the values not written keep theirs); returns how many were read.
+int ReadElementNumbers(ELEMENT element, float* values, int count);
 
 // Reads white-space separated numbers from a text one after another, without copying it (the text must outlive
 // the stream). A read that finds no number fails, leaves its destination unchanged and ends the stream: every

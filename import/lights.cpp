@@ -15,15 +15,6 @@
 namespace
 {
 
-void ReadThreeNumbers(ELEMENT element, float* values)
-{
-    NUMBER_STREAM numbers(ElementText(element));
-    for (int i = 0; i < 3; ++i)
-    {
-        numbers.ReadFloat(values[i]);
-    }
-}
-
 void ReadSpotTarget(ELEMENT lightNode, LIGHT* light)
 {
     const std::string_view id = ElementAttribute(lightNode, "id");
@@ -44,7 +35,7 @@ void ReadSpotTarget(ELEMENT lightNode, LIGHT* light)
     else if (translate)
     {
         float t[3] = {0.0f, 0.0f, 0.0f};
-        ReadThreeNumbers(translate, t);
+        ReadElementNumbers(translate, t, 3);
         light->target = TurnedToYUp({t[0], t[1], t[2]});
     }
     else
@@ -301,7 +292,7 @@ void ReadLightColor(ELEMENT light, COLOR4* destination)
         return;
     }
     float rgb[3] = {destination->r, destination->g, destination->b};
-    ReadThreeNumbers(color, rgb);
+    ReadElementNumbers(color, rgb, 3);
     *destination = {rgb[0], rgb[1], rgb[2], 1.0f};
 }
 

@@ -250,12 +250,7 @@ TRANSFORM_LIST ReadTransformElements(ELEMENT node)
         {
             element.values[0] = element.values[1] = element.values[2] = 1.0f;
         }
-        NUMBER_STREAM numbers(ElementText(child));
-        int read = 0;
-        while (read < count && numbers.ReadFloat(element.values[read]))
-        {
-            ++read;
-        }
+        const int read = ReadElementNumbers(child, element.values, count);
         const bool needsAll = element.kind == TRANSFORM_KIND::Rotate || element.kind == TRANSFORM_KIND::Lookat ||
                               element.kind == TRANSFORM_KIND::Skew;
         element.usable = !needsAll || read == count;

@@ -27,18 +27,6 @@ bool ConvertsUpAxis(bool convert)
     return convert && (g_ImportContext.upAxisZ || DocumentIsXUp());
 }
 
-// Reads up to count numbers into values, stopping at the first one missing; returns how many were read.
-int ReadNumbers(ELEMENT element, float* values, int count)
-{
-    NUMBER_STREAM numbers(ElementText(element));
-    int read = 0;
-    while (read < count && numbers.ReadFloat(values[read]))
-    {
-        ++read;
-    }
-    return read;
-}
-
 } // namespace
 
 bool DocumentIsXUp()
@@ -107,14 +95,14 @@ void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECT
         if (ElementIs(child, "translate"))
         {
             float v[3] = {0.0f, 0.0f, 0.0f};
-            ReadNumbers(child, v, 3);
+            ReadElementNumbers(child, v, 3);
             *translation = {v[0], v[1], v[2]};
             Translate(top, v[0], v[1], v[2]);
         }
         else if (ElementIs(child, "rotate"))
         {
             float v[4];
-            if (ReadNumbers(child, v, 4) == 4)
+            if (ReadElementNumbers(child, v, 4) == 4)
             {
                 Rotate(top, RotateAngle(v[3]), v[0], v[1], v[2]);
             }
@@ -122,7 +110,7 @@ void ComposeNodeTransform(ELEMENT node, bool convert, MATRIX4* destination, VECT
         else if (ElementIs(child, "scale"))
         {
             float v[3] = {1.0f, 1.0f, 1.0f};
-            ReadNumbers(child, v, 3);
+            ReadElementNumbers(child, v, 3);
             Scale(top, v[0], v[1], v[2]);
         }
     }
