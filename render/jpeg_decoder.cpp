@@ -90,8 +90,7 @@ struct DECODE_STATE
     uint8_t* row = nullptr;
 };
 
-// Decodes from an open file into state; returns the result. Holds no object with a destructor, as the jump back
-// from a fatal error skips them.
+// The 8 x 8 blocks of every component, as the header claims them.
 int64_t BlocksOf(const jpeg_decompress_struct* info)
 {
     int64_t blocks = 0;
@@ -102,6 +101,8 @@ int64_t BlocksOf(const jpeg_decompress_struct* info)
     return blocks;
 }
 
+// Decodes from an open file into state; returns the result. Holds no object with a destructor, as the jump back
+// from a fatal error skips them.
 IMAGE_RESULT Decompress(DECODE_STATE* state, FILE* file, int64_t fileBytes, IMAGE* image)
 {
     jpeg_decompress_struct* info = &state->info;
