@@ -11,10 +11,13 @@
 // three always runs on a cache the other two warmed or cooled. After one warm-up round (the engine decodes each
 // image once per process and keeps it, so later loads find it decoded) it prints one Markdown table of medians
 // over N rounds (default 15) and each import's ratio to Assimp's, then the extended import's median breakdown.
+// Assimp first reads each document in a child process: where that read aborts the table says "aborts".
 #include <benchmark/benchmark.h>
 
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +279,7 @@ struct DOCUMENT_TIMES
     int triangles = -1;                       // what the extended import built; -1 when it refused the document
     bool defaultLoads = false;
     bool assimpLoads = false;
+    bool assimpAborts = false; // Assimp took its process down on the document: it is never timed
 };
 
 double Median(std::vector<double> values)
@@ -322,6 +326,23 @@ double TimeAssimpLoad(const std::string& path)
     return ms;
 }
 
+// Whether Assimp's read of the document ends without taking its process down: some of Assimp's assertions abort
+// on documents it does not expect (a skew transform), so the first read runs in a child process.
+bool AssimpSurvives(const std::string& path)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(open("/dev/null", O_WRONLY), STDERR_FILENO); // its assertion's message is this table's "aborts"
+        const aiScene* scene = aiImportFile(path.c_str(), 0);
+        _exit(scene ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
+}
+
 DOCUMENT_TIMES TimeDocument(const std::string& path, int rounds)
 {
     DOCUMENT_TIMES times;
@@ -329,7 +350,8 @@ DOCUMENT_TIMES TimeDocument(const std::string& path, int rounds)
     // Warm-up: the extended load first, so that it is the one that decodes the document's images.
     times.firstExtendedMs = TimeEngineLoad(path, true, &times.triangles);
     times.defaultLoads = TimeEngineLoad(path, false, &triangles) >= 0.0;
-    times.assimpLoads = TimeAssimpLoad(path) >= 0.0;
+    times.assimpAborts = !AssimpSurvives(path);
+    times.assimpLoads = !times.assimpAborts && TimeAssimpLoad(path) >= 0.0;
     for (int round = 0; round < rounds; ++round)
     {
         for (int step = 0; step < 3; ++step)
@@ -433,7 +455,7 @@ int TimeDocuments(const std::filesystem::path& directory, int rounds)
                double(std::filesystem::file_size(documents[i])) / 1024.0,
                extendedLoads ? std::to_string(times.triangles).c_str() : "-",
                Cell(defaultMs, times.defaultLoads).c_str(), Cell(extendedMs, extendedLoads).c_str(),
-               Cell(assimpMs, times.assimpLoads).c_str(),
+               times.assimpAborts ? "aborts" : Cell(assimpMs, times.assimpLoads).c_str(),
                RatioCell(defaultMs, assimpMs, times.defaultLoads, times.assimpLoads).c_str(),
                RatioCell(extendedMs, assimpMs, extendedLoads, times.assimpLoads).c_str(),
                Cell(times.firstExtendedMs, extendedLoads).c_str());
