@@ -3,8 +3,12 @@
 // until the import reads it. An index of the elements' ids, built once per document, answers url references.
 #include "import/element.h"
 
+#include <fcntl.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -55,25 +59,31 @@ pugi::xml_node ElementFrom(pugi::xml_node node)
     return node;
 }
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file; false when it cannot be opened or read. Plain descriptor calls: a stdio stream would
+// allocate its own buffer and seek twice to learn the size, a noticeable part of loading a small document.
 bool ReadFile(const std::string& path, OPEN_DOCUMENT* document, size_t* size, std::string* why)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
     {
         *why = "the file cannot be opened";
         return false;
     }
-    bool read = std::fseek(file, 0, SEEK_END) == 0;
-    const long length = read ? std::ftell(file) : -1;
-    read = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    struct stat info;
+    bool read = fstat(file, &info) == 0 && info.st_size >= 0;
     if (read)
     {
-        *size = static_cast<size_t>(length);
+        *size = static_cast<size_t>(info.st_size);
         document->text.reset(new char[*size + 1]);
-        read = std::fread(document->text.get(), 1, *size, file) == *size;
+        size_t done = 0;
+        while (read && done < *size)
+        {
+            const ssize_t got = ::read(file, document->text.get() + done, *size - done);
+            read = got > 0 || (got < 0 && errno == EINTR);
+            done += got > 0 ? size_t(got) : 0;
+        }
     }
-    std::fclose(file);
+    close(file);
     if (!read)
     {
         *why = "the file cannot be read";
