@@ -434,10 +434,10 @@ static ELEMENT ChooseVisualScene()
     return chosen;
 }
 
-// Fills the context's library fields: for each library, the first element of its name below root, breadth-first
-// (as DescendantElement finds it), all in one walk of the document instead of one walk per library that is
-// missing.
-static void FindLibraries(ELEMENT root, IMPORT_CONTEXT* context)
+// Fills the context's library fields: for each library, the first element of its name below the root,
+// breadth-first (as DescendantElement finds it), from the reader's list of library elements instead of a walk of
+// the whole document whenever one library is missing.
+static void FindLibraries(IMPORT_CONTEXT* context)
 {
     struct LIBRARY
     {
@@ -455,31 +455,20 @@ static void FindLibraries(ELEMENT root, IMPORT_CONTEXT* context)
         {"lights", &context->libraryLights},
         {"cameras", &context->libraryCameras},
     };
-    constexpr size_t kLibraries = sizeof(libraries) / sizeof(libraries[0]);
     for (const LIBRARY& library : libraries)
     {
         *library.field = nullptr;
     }
     constexpr std::string_view kPrefix = "library_";
-    size_t missing = kLibraries;
-    std::vector<ELEMENT> queue = {root};
-    for (size_t head = 0; head < queue.size() && missing > 0; ++head)
+    for (ELEMENT element : LibraryElements())
     {
-        for (ELEMENT child = FirstChildElement(queue[head]); child && missing > 0; child = NextSiblingElement(child))
+        const std::string_view name = ElementName(element).substr(kPrefix.size());
+        for (const LIBRARY& library : libraries)
         {
-            const std::string_view name = ElementName(child);
-            if (name.size() > kPrefix.size() && name.compare(0, kPrefix.size(), kPrefix) == 0)
+            if (!*library.field && name == library.name)
             {
-                for (const LIBRARY& library : libraries)
-                {
-                    if (!*library.field && name.substr(kPrefix.size()) == library.name)
-                    {
-                        *library.field = child;
-                        --missing;
-                    }
-                }
+                *library.field = element;
             }
-            queue.push_back(child);
         }
     }
 }
@@ -537,7 +526,7 @@ bool OpenDocument(const std::string& path)
     }
 
     ForgetWalkSearches();
-    FindLibraries(root, &context);
+    FindLibraries(&context);
     // The extended import also opens documents without geometry, effects or materials (lights or cameras only).
     const bool librariesPresent = context.libraryGeometries && context.libraryEffects && context.libraryMaterials;
     if (!context.libraryVisualScenes || (!librariesPresent && !g_ImportOptions.extended))

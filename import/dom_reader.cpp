@@ -50,6 +50,14 @@ DAE& g_ColladaContextAtStartup = ColladaContext();
 daeElement* g_Root = nullptr;
 std::deque<std::string> g_Texts;
 
+// LibraryElements of the open document, listed at the first call after OpenColladaFile.
+struct LIBRARY_LIST
+{
+    std::vector<ELEMENT> elements;
+    bool listed = false;
+};
+LIBRARY_LIST g_Libraries;
+
 // The children of the parent whose list was walked last and the position reached: walking a child list with
 // NextSiblingElement stays linear although the DOM links children only through their parent's array.
 struct SIBLING_CURSOR
@@ -105,6 +113,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     g_Texts.clear();
     g_Root = nullptr;
+    g_Libraries = LIBRARY_LIST();
     g_Siblings = SIBLING_CURSOR();
     if (!IsWellFormedXml(path))
     {
@@ -218,4 +227,34 @@ std::vector<ELEMENT> ElementsWithId(std::string_view id)
         }
     }
     return found;
+}
+
+const std::vector<ELEMENT>& LibraryElements()
+{
+    // Listed once per open document; the queue's order is the breadth-first order the list promises.
+    std::vector<ELEMENT>& libraries = g_Libraries.elements;
+    if (g_Libraries.listed)
+    {
+        return libraries;
+    }
+    g_Libraries.listed = true;
+    std::vector<daeElement*> queue;
+    if (g_Root)
+    {
+        queue.push_back(g_Root);
+    }
+    for (size_t head = 0; head < queue.size(); ++head)
+    {
+        daeTArray<daeSmartRef<daeElement>> children = queue[head]->getChildren();
+        for (size_t i = 0; i < children.getCount(); ++i)
+        {
+            const std::string_view name = children[i]->getElementName();
+            if (name.size() > 8 && name.compare(0, 8, "library_") == 0)
+            {
+                libraries.push_back(Handle(children[i]));
+            }
+            queue.push_back(children[i]);
+        }
+    }
+    return libraries;
 }

@@ -55,6 +55,9 @@ std::string_view TrimmedText(std::string_view text);
 ELEMENT ResolveUrl(ELEMENT instance);
 // The elements of the open document whose id attribute is exactly id, in document order.
 std::vector<ELEMENT> ElementsWithId(std::string_view id);
+// The elements below the root whose name begins with "library_" and goes on, in the order a breadth-first walk
+// from the root meets them: shallowest first, in document order within one depth.
+const std::vector<ELEMENT>& LibraryElements();
 
 // Operations built on the ones above, the same for every reader (import/element.cpp).
 

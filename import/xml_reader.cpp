@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -29,6 +30,7 @@ struct OPEN_DOCUMENT
     pugi::xml_document tree;
     std::unordered_map<std::string_view, ELEMENT> firstWithId;            // id -> first element holding it
     std::unordered_map<std::string_view, std::vector<ELEMENT>> sharedIds; // ids held by several elements
+    std::vector<ELEMENT> libraries; // "library_..." elements, shallowest first, in document order within a depth
 };
 
 std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
@@ -91,9 +93,16 @@ bool ReadFile(const std::string& path, OPEN_DOCUMENT* document, size_t* size, st
     return read;
 }
 
-// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit and indexes the ids.
+bool IsLibraryName(const char* name)
+{
+    return std::strncmp(name, "library_", 8) == 0 && name[8] != '\0';
+}
+
+// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit, indexes the ids and
+// lists the library elements in the order a breadth-first walk would meet them.
 bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
 {
+    std::vector<std::pair<int, ELEMENT>> libraryDepths; // depth (the root is 1), element; in document order
     pugi::xml_node node = root;
     int depth = 1;
     while (node)
@@ -102,6 +111,10 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         {
             *why = "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels";
             return false;
+        }
+        if (IsLibraryName(node.name()))
+        {
+            libraryDepths.push_back({depth, Handle(node)});
         }
         const char* id = node.attribute("id").value();
         if (*id)
@@ -130,6 +143,12 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
             --depth;
         }
         node = node == root ? pugi::xml_node() : ElementFrom(node.next_sibling());
+    }
+    std::stable_sort(libraryDepths.begin(), libraryDepths.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [libraryDepth, element] : libraryDepths)
+    {
+        document->libraries.push_back(element);
     }
     return true;
 }
@@ -196,6 +215,12 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     g_OpenDocument = std::move(document);
     g_OpenTiming.parseMs = MillisecondsSince(start);
     return Handle(root);
+}
+
+const std::vector<ELEMENT>& LibraryElements()
+{
+    static const std::vector<ELEMENT> kNone;
+    return g_OpenDocument ? g_OpenDocument->libraries : kNone;
 }
 
 std::string_view ElementName(ELEMENT element)
