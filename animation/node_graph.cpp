@@ -140,6 +140,10 @@ SKELETAL_LOAD& CurrentSkeletalLoad()
     {
         g_Load.graph.Build(g_ImportContext.visualScene);
         g_GraphBuilt = true;
+        for (NODE_MODEL& record : g_Load.models)
+        {
+            record.node = g_Load.graph.IndexOf(record.element);
+        }
     }
     return g_Load;
 }
@@ -150,6 +154,5 @@ void NoteModelNode(MODEL3D* model, ELEMENT node, bool topLevel)
     {
         return;
     }
-    SKELETAL_LOAD& load = CurrentSkeletalLoad();
-    load.models.push_back({model, load.graph.IndexOf(node), topLevel});
+    g_Load.models.push_back({model, node, g_GraphBuilt ? g_Load.graph.IndexOf(node) : -1, topLevel});
 }

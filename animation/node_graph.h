@@ -65,7 +65,8 @@ struct SKINNED_MODEL
 struct NODE_MODEL
 {
     MODEL3D* model = nullptr;
-    int node = -1;
+    ELEMENT element = nullptr; // the node
+    int node = -1;             // its index in the graph, once CurrentSkeletalLoad has built the graph
     bool topLevel = false;
 };
 
@@ -79,7 +80,9 @@ struct SKELETAL_LOAD
 // Forgets the previous load's records; the graph is built again on first use. Called when a load opens its
 // document.
 void ResetSkeletalLoad();
-// The records of the load in progress, the graph built from g_ImportContext.visualScene on the first call.
+// The records of the load in progress, the graph built from g_ImportContext.visualScene on the first call (which
+// also gives the models noted so far their graph index).
 SKELETAL_LOAD& CurrentSkeletalLoad();
-// Called by the node walk for every model it makes; only the extended import keeps the record.
+// Called by the node walk for every model it makes; only the extended import keeps the record. The graph is not
+// built for it: a document without skins or animations never needs one.
 void NoteModelNode(MODEL3D* model, ELEMENT node, bool topLevel);
