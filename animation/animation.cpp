@@ -1,6 +1,7 @@
 // The playback clock and frame selection of baked animations.
 #include "animation/animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -29,10 +30,8 @@ bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
         delete[] block;
         return false;
     }
-    for (size_t i = 0; i < matrixCount; ++i)
-    {
-        SetIdentity(&block[i]);
-    }
+    MATRIX4 identity;
+    std::fill(block, block + matrixCount, *SetIdentity(&identity));
     for (int f = 0; f < frameCount; ++f)
     {
         frames[f].matrices = block + size_t(f) * size_t(matricesPerFrame);

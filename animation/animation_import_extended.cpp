@@ -465,17 +465,19 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
 // Rigid targets posed by the same numbers (twins) are baked once: the others copy the frames.
 struct BAKE_STATE
 {
-    std::vector<TRANSFORM_LIST> lists;   // per node: an animated node's elements with the channels' numbers
-    std::vector<TRANSFORM_CHAIN> chains; // per node: the list's composition
-    std::vector<bool> needsLocal;        // an animated node whose local some target reads
-    std::vector<bool> needsWorld;        // a moving joint node of a skinned target, or a moving ancestor of one
-    std::vector<DMATRIX4> locals;        // per node, in the document's frame
-    std::vector<DMATRIX4> worlds;        // per node
-    std::vector<bool> localChanged;      // this frame's local differs from the previous frame's
-    std::vector<bool> worldChanged;      // this frame's world differs from the previous frame's
-    std::vector<DMATRIX4> left;          // per target: the up-axis turn (rigid) or the inverse controller world
-    std::vector<bool> leftIsIdentity;    // per target: left is the identity bit for bit
-    std::vector<int> twinOf;             // per target: the earlier rigid target whose frames it copies, or -1
+    std::vector<TRANSFORM_LIST> lists;         // per node: an animated node's elements with the channels' numbers
+    std::vector<TRANSFORM_CHAIN> chains;       // per node: the list's composition
+    std::vector<bool> needsLocal;              // an animated node whose local some target reads
+    std::vector<bool> needsWorld;              // a moving joint node of a skinned target, or a moving ancestor of one
+    std::vector<DMATRIX4> locals;              // per node, in the document's frame
+    std::vector<DMATRIX4> worlds;              // per node
+    std::vector<bool> localChanged;            // this frame's local differs from the previous frame's
+    std::vector<bool> worldChanged;            // this frame's world differs from the previous frame's
+    std::vector<DMATRIX4> left;                // per target: the up-axis turn (rigid) or the inverse controller world
+    std::vector<bool> leftIsIdentity;          // per target: left is the identity bit for bit
+    std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
+    std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
+    std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
 };
 
 template <typename T> void AppendBytes(std::string* key, const T* data, size_t count)
@@ -600,20 +602,28 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
         state->lists[i] = state->needsLocal[i] ? graph.nodes[i].transforms : TRANSFORM_LIST();
         state->locals[i] = graph.nodes[i].local;
         state->worlds[i] = graph.nodes[i].world;
+        if (state->needsLocal[i] || state->needsWorld[i])
+        {
+            state->posed.push_back(i);
+        }
     }
-}
-
-// The locals and worlds of frame f at time t (the first frame computes all of them).
-void PoseGraph(const NODE_GRAPH& graph, const std::vector<BOUND_CHANNEL>& channels, double t, int f, BAKE_STATE* state)
-{
     for (const BOUND_CHANNEL& channel : channels)
     {
         if (state->needsLocal[size_t(channel.node)])
         {
-            ApplyChannel(channel, t, &state->lists[size_t(channel.node)][size_t(channel.element)]);
+            state->applied.push_back(&channel);
         }
     }
-    for (size_t i = 0; i < graph.nodes.size(); ++i)
+}
+
+// The locals and worlds of frame f at time t (the first frame computes all of them).
+void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state)
+{
+    for (const BOUND_CHANNEL* channel : state->applied)
+    {
+        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)]);
+    }
+    for (const size_t i : state->posed)
     {
         if (state->needsLocal[i])
         {
@@ -758,7 +768,7 @@ void ImportAnimationsExtended(MODEL3D* root)
     for (int f = 0; f < frameCount; ++f)
     {
         const double t = std::min(double(f) / kBakeFramesPerSecond, double(duration));
-        PoseGraph(graph, channels, t, f, &state);
+        PoseGraph(graph, t, f, &state);
         BakeFrame(targets, state, f);
     }
     CopyTwinFrames(targets, state);
