@@ -1,20 +1,17 @@
 // The playback clock and frame selection of baked animations.
 #include "animation/animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
 
 #include "scene/model.h"
 
-ANIMATION_FRAME::~ANIMATION_FRAME()
-{
-    delete[] matrices;
-}
-
 ANIMATION::~ANIMATION()
 {
     delete[] frames;
+    delete[] matrixBlock;
 }
 
 bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
@@ -24,26 +21,24 @@ bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
     {
         return false;
     }
+    const size_t matrixCount = size_t(frameCount) * size_t(matricesPerFrame);
     ANIMATION_FRAME* frames = new (std::nothrow) ANIMATION_FRAME[size_t(frameCount)];
-    if (!frames)
+    MATRIX4* block = new (std::nothrow) MATRIX4[matrixCount];
+    if (!frames || !block)
     {
+        delete[] frames;
+        delete[] block;
         return false;
     }
+    MATRIX4 identity;
+    std::fill(block, block + matrixCount, *SetIdentity(&identity));
     for (int f = 0; f < frameCount; ++f)
     {
-        frames[f].matrices = new (std::nothrow) MATRIX4[size_t(matricesPerFrame)];
-        if (!frames[f].matrices)
-        {
-            delete[] frames;
-            return false;
-        }
+        frames[f].matrices = block + size_t(f) * size_t(matricesPerFrame);
         frames[f].matrixCount = matricesPerFrame;
-        for (int j = 0; j < matricesPerFrame; ++j)
-        {
-            SetIdentity(&frames[f].matrices[j]);
-        }
     }
     animation->frames = frames;
+    animation->matrixBlock = block;
     animation->frameCount = frameCount;
     animation->matricesPerFrame = matricesPerFrame;
     return true;

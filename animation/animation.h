@@ -15,10 +15,9 @@ constexpr double kAnimationTickSeconds = 1.0 / 60.0;
 struct ANIMATION_FRAME
 {
     int matrixCount = 0;         // = the animation's matricesPerFrame
-    MATRIX4* matrices = nullptr; // owned; joint-local transforms indexed by joint number
+    MATRIX4* matrices = nullptr; // into the animation's matrixBlock; joint-local transforms indexed by joint number
 
     ANIMATION_FRAME() = default;
-    ~ANIMATION_FRAME();
     ANIMATION_FRAME(const ANIMATION_FRAME&) = delete;
     ANIMATION_FRAME& operator=(const ANIMATION_FRAME&) = delete;
 };
@@ -31,6 +30,9 @@ struct ANIMATION
     float phase = 0.0f;     // position in the cycle, 0 <= phase < 1 in steady state
     int matricesPerFrame = 0;
     ANIMATION_FRAME* frames = nullptr; // owned array of frameCount frames
+    // Owned: the matrices of every frame, frame after frame, in one allocation (an animation of hundreds of
+    // frames is baked and freed without an allocation per frame).
+    MATRIX4* matrixBlock = nullptr;
     // Timed playback: frames sampled framesPerSecond times a second from the document's time 0, and the position
     // in seconds. 0 frames per second: the tick-driven cycle of phase and speed.
     float framesPerSecond = 0.0f;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/animation.h"
@@ -456,27 +458,243 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
     return allocated;
 }
 
-// Frame f of every target from the graph's node worlds at that frame's time.
-void BakeFrame(const NODE_GRAPH& graph, const std::vector<BAKE_TARGET>& targets, const std::vector<DMATRIX4>& locals,
-               const std::vector<DMATRIX4>& worlds, int f)
+// What baking keeps from frame to frame. Only what some target reads is computed: the local matrix of each rigid
+// target's node, and the worlds of the joints of skinned targets (with their moving ancestors). Each is computed
+// again only when what it depends on changed since the previous frame; otherwise the previous frame's matrix is
+// copied. Every matrix comes out of the same operations in the same order as composing the whole graph each frame.
+// Rigid targets posed by the same numbers (twins) are baked once: the others copy the frames.
+struct BAKE_STATE
 {
-    for (const BAKE_TARGET& target : targets)
+    std::vector<TRANSFORM_LIST> lists;         // per node: an animated node's elements with the channels' numbers
+    std::vector<TRANSFORM_CHAIN> chains;       // per node: the list's composition
+    std::vector<bool> needsLocal;              // an animated node whose local some target reads
+    std::vector<bool> needsWorld;              // a moving joint node of a skinned target, or a moving ancestor of one
+    std::vector<DMATRIX4> locals;              // per node, in the document's frame
+    std::vector<DMATRIX4> worlds;              // per node
+    std::vector<bool> localChanged;            // this frame's local differs from the previous frame's
+    std::vector<bool> worldChanged;            // this frame's world differs from the previous frame's
+    std::vector<DMATRIX4> left;                // per target: the up-axis turn (rigid) or the inverse controller world
+    std::vector<bool> leftIsIdentity;          // per target: left is the identity bit for bit
+    std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
+    std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
+    std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
+};
+
+template <typename T> void AppendBytes(std::string* key, const T* data, size_t count)
+{
+    key->append(reinterpret_cast<const char*>(data), count * sizeof(T));
+}
+
+template <typename T> void AppendVector(std::string* key, const std::vector<T>& values)
+{
+    const size_t size = values.size();
+    AppendBytes(key, &size, 1);
+    AppendBytes(key, values.data(), size);
+}
+
+// Everything a rigid target's frames are made of, as bytes: the matrix left of its local, its node's elements at
+// rest, and the channels that drive them in the order they are applied, with their curves. Two targets with the
+// same key get the same frames bit for bit.
+std::string PoseKey(const DMATRIX4& left, const TRANSFORM_LIST& rest, const std::vector<const BOUND_CHANNEL*>& driving)
+{
+    std::string key;
+    AppendBytes(&key, left.m, 16);
+    for (const TRANSFORM_ELEMENT& element : rest)
     {
-        ANIMATION_FRAME& frame = target.model->animation->frames[f];
+        AppendBytes(&key, &element.kind, 1);
+        AppendBytes(&key, &element.usable, 1);
+        AppendBytes(&key, element.values, 16);
+    }
+    for (const BOUND_CHANNEL* channel : driving)
+    {
+        const ANIMATION_CURVE& curve = channel->curve;
+        const int numbers[4] = {channel->element, channel->first, channel->wholeMatrix ? 1 : 0, curve.stride};
+        AppendBytes(&key, numbers, 4);
+        AppendVector(&key, curve.times);
+        AppendVector(&key, curve.values);
+        AppendVector(&key, curve.interpolation);
+        AppendVector(&key, curve.inTangents);
+        AppendVector(&key, curve.outTangents);
+    }
+    return key;
+}
+
+// twinOf of every target: the first earlier rigid target with the same pose key.
+void FindTwins(const NODE_GRAPH& graph, const std::vector<BOUND_CHANNEL>& channels,
+               const std::vector<BAKE_TARGET>& targets, BAKE_STATE* state)
+{
+    std::vector<std::vector<const BOUND_CHANNEL*>> driving(graph.nodes.size());
+    for (const BOUND_CHANNEL& channel : channels)
+    {
+        driving[size_t(channel.node)].push_back(&channel);
+    }
+    std::unordered_map<std::string, int> first;
+    state->twinOf.assign(targets.size(), -1);
+    for (size_t t = 0; t < targets.size(); ++t)
+    {
+        const int node = targets[t].node;
+        if (!targets[t].skin)
+        {
+            const std::string key =
+                PoseKey(state->left[t], graph.nodes[size_t(node)].transforms, driving[size_t(node)]);
+            const int found = first.emplace(key, int(t)).first->second;
+            state->twinOf[t] = found == int(t) ? -1 : found;
+        }
+    }
+}
+
+void MarkNeeds(const NODE_GRAPH& graph, const std::vector<bool>& animated, const std::vector<BAKE_TARGET>& targets,
+               BAKE_STATE* state)
+{
+    const size_t count = graph.nodes.size();
+    std::vector<bool> moves(count, false); // the node or an ancestor is animated
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int parent = graph.nodes[i].parent;
+        moves[i] = animated[i] || (parent >= 0 && moves[size_t(parent)]);
+    }
+    state->needsLocal.assign(count, false);
+    state->needsWorld.assign(count, false);
+    for (size_t t = 0; t < targets.size(); ++t)
+    {
+        const BAKE_TARGET& target = targets[t];
         if (!target.skin)
         {
-            frame.matrices[0] = ToFloat(DMultiply(UpAxisTurn(target.topLevel), locals[size_t(target.node)]));
+            state->needsLocal[size_t(target.node)] = state->needsLocal[size_t(target.node)] || state->twinOf[t] < 0;
             continue;
         }
-        const int controller = target.skin->controllerNode;
-        const DMATRIX4 toController = DInverse(controller >= 0 ? graph.nodes[size_t(controller)].world : DIdentity());
+        for (int joint : target.skin->jointNodes)
+        {
+            for (int node = joint; node >= 0 && moves[size_t(node)] && !state->needsWorld[size_t(node)];
+                 node = graph.nodes[size_t(node)].parent)
+            {
+                state->needsWorld[size_t(node)] = true;
+                state->needsLocal[size_t(node)] = state->needsLocal[size_t(node)] || animated[size_t(node)];
+            }
+        }
+    }
+}
+
+void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, const std::vector<BOUND_CHANNEL>& channels,
+                 const std::vector<BAKE_TARGET>& targets, BAKE_STATE* state)
+{
+    const DMATRIX4 identity = DIdentity();
+    for (const BAKE_TARGET& target : targets)
+    {
+        const int controller = target.skin ? target.skin->controllerNode : -1;
+        const DMATRIX4 left = !target.skin      ? UpAxisTurn(target.topLevel)
+                              : controller >= 0 ? DInverse(graph.nodes[size_t(controller)].world)
+                                                : DInverse(identity);
+        state->left.push_back(left);
+        state->leftIsIdentity.push_back(std::memcmp(left.m, identity.m, sizeof left.m) == 0);
+    }
+    FindTwins(graph, channels, targets, state);
+    MarkNeeds(graph, animated, targets, state);
+    const size_t count = graph.nodes.size();
+    state->lists.resize(count);
+    state->chains.resize(count);
+    state->locals.resize(count);
+    state->worlds.resize(count);
+    state->localChanged.assign(count, false);
+    state->worldChanged.assign(count, false);
+    for (size_t i = 0; i < count; ++i)
+    {
+        state->lists[i] = state->needsLocal[i] ? graph.nodes[i].transforms : TRANSFORM_LIST();
+        state->locals[i] = graph.nodes[i].local;
+        state->worlds[i] = graph.nodes[i].world;
+        if (state->needsLocal[i] || state->needsWorld[i])
+        {
+            state->posed.push_back(i);
+        }
+    }
+    for (const BOUND_CHANNEL& channel : channels)
+    {
+        if (state->needsLocal[size_t(channel.node)])
+        {
+            state->applied.push_back(&channel);
+        }
+    }
+}
+
+// The locals and worlds of frame f at time t (the first frame computes all of them).
+void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state)
+{
+    for (const BOUND_CHANNEL* channel : state->applied)
+    {
+        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)]);
+    }
+    for (const size_t i : state->posed)
+    {
+        if (state->needsLocal[i])
+        {
+            bool changed = false;
+            state->locals[i] = state->chains[i].Compose(state->lists[i], &changed);
+            state->localChanged[i] = changed;
+        }
+        if (state->needsWorld[i])
+        {
+            const int parent = graph.nodes[i].parent;
+            const bool changed =
+                f == 0 || state->localChanged[i] || (parent >= 0 && state->worldChanged[size_t(parent)]);
+            state->worldChanged[i] = changed;
+            if (changed)
+            {
+                state->worlds[i] =
+                    parent < 0 ? state->locals[i] : DMultiply(state->worlds[size_t(parent)], state->locals[i]);
+            }
+        }
+    }
+}
+
+// left * m, where left may be the identity bit for bit.
+MATRIX4 LeftTimes(const BAKE_STATE& state, size_t target, const DMATRIX4& m)
+{
+    return ToFloat(state.leftIsIdentity[target] ? DIdentityTimes(m) : DMultiply(state.left[target], m));
+}
+
+// Frame f of every target: computed where its local or world changed, else the previous frame's matrix.
+void BakeFrame(const std::vector<BAKE_TARGET>& targets, const BAKE_STATE& state, int f)
+{
+    for (size_t t = 0; t < targets.size(); ++t)
+    {
+        const BAKE_TARGET& target = targets[t];
+        ANIMATION_FRAME* frames = target.model->animation->frames;
+        ANIMATION_FRAME& frame = frames[f];
+        if (state.twinOf[t] >= 0)
+        {
+            continue;
+        }
+        if (!target.skin)
+        {
+            const bool changed = f == 0 || state.localChanged[size_t(target.node)];
+            frame.matrices[0] =
+                changed ? LeftTimes(state, t, state.locals[size_t(target.node)]) : frames[f - 1].matrices[0];
+            continue;
+        }
         for (size_t j = 0; j < target.skin->jointNodes.size() && int(j) < frame.matrixCount; ++j)
         {
             const int node = target.skin->jointNodes[j];
             if (node >= 0)
             {
-                frame.matrices[j] = ToFloat(DMultiply(toController, worlds[size_t(node)]));
+                const bool changed = f == 0 || state.worldChanged[size_t(node)];
+                frame.matrices[j] =
+                    changed ? LeftTimes(state, t, state.worlds[size_t(node)]) : frames[f - 1].matrices[j];
             }
+        }
+    }
+}
+
+// Each twin's frames: its first twin's, which were baked.
+void CopyTwinFrames(const std::vector<BAKE_TARGET>& targets, const BAKE_STATE& state)
+{
+    for (size_t t = 0; t < targets.size(); ++t)
+    {
+        if (state.twinOf[t] >= 0)
+        {
+            const ANIMATION* from = targets[size_t(state.twinOf[t])].model->animation;
+            ANIMATION* to = targets[t].model->animation;
+            const size_t count = size_t(from->frameCount) * size_t(from->matricesPerFrame);
+            std::copy(from->matrixBlock, from->matrixBlock + count, to->matrixBlock);
         }
     }
 }
@@ -545,28 +763,13 @@ void ImportAnimationsExtended(MODEL3D* root)
     {
         return;
     }
-    std::vector<DMATRIX4> locals(graph.nodes.size());
-    std::vector<DMATRIX4> worlds;
-    std::vector<TRANSFORM_LIST> lists(graph.nodes.size());
+    BAKE_STATE state;
+    PrepareBake(graph, animated, channels, targets, &state);
     for (int f = 0; f < frameCount; ++f)
     {
         const double t = std::min(double(f) / kBakeFramesPerSecond, double(duration));
-        for (size_t i = 0; i < graph.nodes.size(); ++i)
-        {
-            if (animated[i])
-            {
-                lists[i] = graph.nodes[i].transforms;
-            }
-        }
-        for (const BOUND_CHANNEL& channel : channels)
-        {
-            ApplyChannel(channel, t, &lists[size_t(channel.node)][size_t(channel.element)]);
-        }
-        for (size_t i = 0; i < graph.nodes.size(); ++i)
-        {
-            locals[i] = animated[i] ? ComposeTransformElements(lists[i]) : graph.nodes[i].local;
-        }
-        graph.ComposeWorlds(locals, &worlds);
-        BakeFrame(graph, targets, locals, worlds, f);
+        PoseGraph(graph, t, f, &state);
+        BakeFrame(targets, state, f);
     }
+    CopyTwinFrames(targets, state);
 }

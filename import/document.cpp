@@ -477,6 +477,8 @@ bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
     context.failureDetail.clear();
+    context.imageFiles.clear();
+    context.directoryNames.clear();
     g_ImportReport = IMPORT_REPORT();
     const char* notAFile = NotARegularFile(path);
     ELEMENT root = notAFile ? nullptr : OpenColladaFile(path, &context.failureDetail);

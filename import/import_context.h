@@ -5,6 +5,8 @@
 #include "import/element.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct MATRIXSTACK;
 
@@ -52,6 +54,11 @@ struct IMPORT_CONTEXT
     IMPORT_FAILURE lastFailure = kImportOk; // set by OpenDocument and the load operations on every outcome
     std::string failureDetail;              // the reader's plain words for kImportUnreadable, else empty
     IMPORT_TIMING timing;                   // of the last load operation, for tools
+    // Image files looked up by the load, so that each path is looked for once however many materials name it:
+    // each path asked for with the file found for it ("" when none), and the entry names of each directory
+    // listed for a name in another letter case. Cleared when a document is opened.
+    std::unordered_map<std::string, std::string> imageFiles;
+    std::unordered_map<std::string, std::vector<std::string>> directoryNames;
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element

@@ -243,9 +243,24 @@ bool SameLetters(const std::string& a, const std::string& b)
                                               });
 }
 
+// The names of a directory's entries in the order the system lists them, listed once per load.
+const std::vector<std::string>& DirectoryNames(const std::string& directory)
+{
+    const auto [listed, added] = g_ImportContext.directoryNames.try_emplace(directory);
+    if (added)
+    {
+        std::error_code failed;
+        for (const auto& entry : std::filesystem::directory_iterator(directory, failed))
+        {
+            listed->second.push_back(entry.path().filename().string());
+        }
+    }
+    return listed->second;
+}
+
 // The file at path, or else a file of its directory whose name differs only in letter case (documents written on
 // systems that ignore case often do); empty when there is neither.
-std::string ExistingFile(const std::string& path)
+std::string FindExistingFile(const std::string& path)
 {
     if (FileExists(path))
     {
@@ -254,15 +269,25 @@ std::string ExistingFile(const std::string& path)
     const size_t slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, failed))
+    for (const std::string& entry : DirectoryNames(directory))
     {
-        if (SameLetters(entry.path().filename().string(), name))
+        if (SameLetters(entry, name))
         {
-            return (slash == std::string::npos ? std::string() : directory) + entry.path().filename().string();
+            return (slash == std::string::npos ? std::string() : directory) + entry;
         }
     }
     return std::string();
+}
+
+// FindExistingFile, looked up once per path and load.
+std::string ExistingFile(const std::string& path)
+{
+    const auto known = g_ImportContext.imageFiles.find(path);
+    if (known != g_ImportContext.imageFiles.end())
+    {
+        return known->second;
+    }
+    return g_ImportContext.imageFiles.emplace(path, FindExistingFile(path)).first->second;
 }
 
 // The diffuse image as a texture with pixels, or null (reported) when its file gives none. An image that is not

@@ -2,6 +2,7 @@
 #include "import/transform_elements.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "math/cofactor_inverse.h"
 
@@ -165,6 +166,26 @@ DMATRIX4 DMultiply(const DMATRIX4& a, const DMATRIX4& b)
     return r;
 }
 
+DMATRIX4 DIdentityTimes(const DMATRIX4& b)
+{
+    bool finite = true;
+    for (int i = 0; i < 16; ++i)
+    {
+        finite &= std::isfinite(b.m[i]);
+    }
+    DMATRIX4 r;
+    if (!finite)
+    {
+        r = DMultiply(DIdentity(), b);
+        return r;
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        r.m[i] = b.m[i] + 0.0;
+    }
+    return r;
+}
+
 DMATRIX4 DInverse(const DMATRIX4& a)
 {
     const double* m = a.m;
@@ -306,6 +327,40 @@ DMATRIX4 ComposeTransformElements(const TRANSFORM_LIST& elements)
         r = DMultiply(r, TransformElementMatrix(element));
     }
     return r;
+}
+
+namespace
+{
+bool SameElement(const TRANSFORM_ELEMENT& a, const TRANSFORM_ELEMENT& b)
+{
+    return a.kind == b.kind && a.usable == b.usable && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+}
+} // namespace
+
+const DMATRIX4& TRANSFORM_CHAIN::Compose(const TRANSFORM_LIST& elements, bool* changed)
+{
+    // A list of another length (or the first one) is composed whole.
+    const bool whole = !composed || elements.size() != seen.size();
+    size_t first = 0;
+    while (!whole && first < elements.size() && SameElement(elements[first], seen[first]))
+    {
+        ++first;
+    }
+    *changed = whole || first < elements.size();
+    composed = true;
+    seen.resize(elements.size());
+    matrices.resize(elements.size());
+    products.resize(elements.size());
+    for (size_t i = first; i < elements.size(); ++i)
+    {
+        if (whole || i == first || !SameElement(elements[i], seen[i]))
+        {
+            seen[i] = elements[i];
+            matrices[i] = TransformElementMatrix(elements[i]);
+        }
+        products[i] = i == 0 ? DIdentityTimes(matrices[i]) : DMultiply(products[i - 1], matrices[i]);
+    }
+    return elements.empty() ? identity : products.back();
 }
 
 int FindTransformElement(const TRANSFORM_LIST& elements, std::string_view sid)

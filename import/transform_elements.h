@@ -40,6 +40,9 @@ struct DMATRIX4
 
 DMATRIX4 DIdentity();
 DMATRIX4 DMultiply(const DMATRIX4& a, const DMATRIX4& b);
+// DMultiply(DIdentity(), b) bit for bit without the products: b with each -0 made +0 (as the sums starting at +0
+// make it), or the whole product when b holds an infinity or NaN (whose products with 0 spread NaN).
+DMATRIX4 DIdentityTimes(const DMATRIX4& b);
 // The inverse by cofactors; the identity for a singular matrix.
 DMATRIX4 DInverse(const DMATRIX4& a);
 DMATRIX4 ToDouble(const MATRIX4& m);
@@ -54,5 +57,22 @@ TRANSFORM_LIST ReadTransformElements(ELEMENT node);
 DMATRIX4 TransformElementMatrix(const TRANSFORM_ELEMENT& element);
 // The elements post-multiplied in document order: the last one is applied to the geometry first.
 DMATRIX4 ComposeTransformElements(const TRANSFORM_LIST& elements);
+// A list composed again and again while animation channels change some of its numbers: each element's matrix and
+// the product up to it are kept, and only the elements from the first changed one on are computed again. Every
+// result is ComposeTransformElements of the list bit for bit.
+class TRANSFORM_CHAIN
+{
+public:
+    // The list composed; changed tells whether it differs from the previous call's list (always on the first).
+    const DMATRIX4& Compose(const TRANSFORM_LIST& elements, bool* changed);
+
+private:
+    TRANSFORM_LIST seen;             // the elements of the previous call
+    std::vector<DMATRIX4> matrices;  // TransformElementMatrix of each
+    std::vector<DMATRIX4> products;  // products[i]: the elements up to i composed
+    DMATRIX4 identity = DIdentity(); // the result of an empty list
+    bool composed = false;           // some list has been composed
+};
+
 // The index of the element whose sid is sid, or -1.
 int FindTransformElement(const TRANSFORM_LIST& elements, std::string_view sid);

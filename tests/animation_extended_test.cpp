@@ -277,6 +277,60 @@ TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
     }
 }
 
+// Nodes posed by the same numbers share their baked frames; nodes that differ in one key, or only in the up-axis
+// turn a top-level node carries, must keep their own. Z-up: a top-level node's (x, y, z) shows as (x, z, -y).
+TEST(ExtendedAnimation, NodesPosedAlikeAndNodesThatDifferKeepTheirOwnFrames)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    auto animation = [](const std::string& node, const std::string& outputs)
+    {
+        const std::string id = node + "-x";
+        return "<animation><source id=\"" + id + "-i\"><float_array id=\"" + id +
+               "-ia\" count=\"2\">0 1</float_array></source><source id=\"" + id + "-o\"><float_array id=\"" + id +
+               "-oa\" count=\"2\">" + outputs + "</float_array></source><sampler id=\"" + id +
+               "-s\"><input semantic=\"INPUT\" source=\"#" + id + "-i\"/><input semantic=\"OUTPUT\" source=\"#" +
+               id + "-o\"/></sampler><channel source=\"#" + id + "-s\" target=\"" + node + "/move.X\"/></animation>";
+    };
+    auto node = [](const std::string& id, const std::string& children)
+    {
+        return "<node id=\"" + id + "\" name=\"" + id + "\"><translate sid=\"move\">0 5 0</translate>" +
+               "<instance_geometry url=\"#tri\"/>" + children + "</node>";
+    };
+    const std::string animations = "<library_animations>" + animation("TwinA", "0 2") + animation("TwinB", "0 2") +
+                                   animation("Cousin", "0 3") + animation("Nested", "0 2") + "</library_animations>";
+    const std::string nodes = "<visual_scene id=\"s\">" + node("TwinA", "") + node("TwinB", "") +
+                              node("Cousin", "") + "<node id=\"Holder\" name=\"Holder\">" + node("Nested", "") +
+                              "</node></visual_scene>";
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("twins.dae", ColladaDocument("Z_UP", animations +
+                                                                 RequiredLibraries(StandardGeometries(), nodes)))));
+    MODEL3D* holder = Named(root, "Holder");
+    ASSERT_NE(holder, nullptr);
+    const struct
+    {
+        MODEL3D* model;
+        const char* what;
+        double seconds;
+        float translation[3];
+    } cases[] = {
+        {Named(root, "TwinA"), "TwinA", 0.5, {1, 0, -5}},  {Named(root, "TwinB"), "TwinB", 0.5, {1, 0, -5}},
+        {Named(root, "TwinB"), "TwinB", 1.0, {2, 0, -5}},  {Named(root, "Cousin"), "Cousin", 0.5, {1.5f, 0, -5}},
+        {Named(root, "Cousin"), "Cousin", 1.0, {3, 0, -5}}, {Named(holder, "Nested"), "Nested", 0.5, {1, 5, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(c.model && c.model->animation) << c.what;
+        SetAnimationTime(c.model->animation, c.seconds);
+        PoseNodeFrame(c.model);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(c.model->nodeMatrix.m[12 + k], c.translation[k], 1e-5f) << c.what << " at " << c.seconds;
+        }
+    }
+}
+
 // A last key far in the future (1e9 s) or beyond float's range (1e39 reads as infinity) would bake billions of
 // frames; the frame count must not wrap to a negative int on the way to the limit. Every node keeps its rest pose
 // and the report gives the key's time.

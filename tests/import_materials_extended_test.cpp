@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,5 +377,84 @@ TEST(ImportMaterialsExtended, TheDiffuseTextureIsFollowedByReference)
                 << ::testing::PrintToString(reported);
         }
         part = part->next;
+    }
+}
+
+// Materials that share an image file find it alike, whether it is where the URI says, in another letter case or
+// missing (each of those materials reported). What was missing is looked for again by the next load.
+TEST(ImportMaterialsExtended, MaterialsSharingAnImageFileFindItAlikeInEveryLoad)
+{
+    EnsureGlWindow();
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    WriteTga32("shared_plain.tga", 2, 2, texels);
+    WriteTga32("shared_cased.tga", 2, 2, texels);
+    std::remove((FixtureDirectory() + "shared_late.tga").c_str());
+    const struct
+    {
+        const char* symbol;
+        const char* uri;
+        const char* file; // found in the first load; empty: missing, reported for the material
+    } cases[] = {
+        {"plain_a", "shared_plain.tga", "shared_plain.tga"},
+        {"plain_b", "./shared_plain.tga", "shared_plain.tga"},
+        {"cased_a", "SHARED_Cased.TGA", "shared_cased.tga"},
+        {"cased_b", "SHARED_Cased.TGA", "shared_cased.tga"},
+        {"late_a", "Shared_Late.tga", ""},
+        {"late_b", "Shared_Late.tga", ""},
+    };
+    std::string images, effects, materials, triangles, bindings;
+    for (const auto& c : cases)
+    {
+        const std::string symbol = c.symbol;
+        images += "<image id=\"i_" + symbol + "\"><init_from>" + c.uri + "</init_from></image>";
+        effects += "<effect id=\"fx_" + symbol + "\"><profile_COMMON>" + Sampled("s", "i_" + symbol) +
+                   "<technique sid=\"common\">" + Lambert(TextureOf("diffuse", "s")) +
+                   "</technique></profile_COMMON></effect>";
+        materials += "<material id=\"m_" + symbol + "\"><instance_effect url=\"#fx_" + symbol + "\"/></material>";
+        triangles += "<triangles count=\"1\" material=\"" + symbol +
+                     "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>";
+        bindings += "<instance_material symbol=\"" + symbol + "\" target=\"#m_" + symbol + "\"/>";
+    }
+    const std::string path = WriteFixture(
+        "shared_images.dae",
+        ColladaDocument("Y_UP", "<library_images>" + images + "</library_images>" +
+                                    RequiredLibraries("<geometry id=\"g\"><mesh><source id=\"p\"><float_array "
+                                                      "id=\"pa\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array></source>"
+                                                      "<vertices id=\"v\"><input semantic=\"POSITION\" "
+                                                      "source=\"#p\"/></vertices>" +
+                                                          triangles + "</mesh></geometry>",
+                                                      "<visual_scene><node><instance_geometry url=\"#g\">"
+                                                      "<bind_material><technique_common>" +
+                                                          bindings +
+                                                          "</technique_common></bind_material></instance_geometry>"
+                                                          "</node></visual_scene>",
+                                                      effects, materials)));
+    IMPORT_MODE mode(true);
+    for (const bool late : {false, true})
+    {
+        SCOPED_TRACE(late ? "second load, the missing file written meanwhile" : "first load");
+        SCENE scene;
+        MODEL3D* root = scene.AddModel(&scene.models);
+        ASSERT_TRUE(LoadModelFileFrom(root, path));
+        const SUBMESH* part = root->firstChild->mesh->parts.first;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.symbol);
+            ASSERT_NE(part, nullptr);
+            const std::string file = *c.file ? c.file : late ? "shared_late.tga" : "";
+            int reports = 0;
+            for (const IMPORT_SKIP& skip : g_ImportReport.skipped)
+            {
+                reports += skip.what == std::string("texture \"") + c.uri + "\" of material \"m_" + c.symbol + "\"";
+            }
+            EXPECT_EQ(reports, file.empty() ? 1 : 0);
+            ASSERT_EQ(part->material->textureCount, file.empty() ? 0 : 1);
+            if (!file.empty())
+            {
+                EXPECT_EQ(std::string(part->material->textures[0]->fullPath), FixtureDirectory() + file);
+            }
+            part = part->next;
+        }
+        WriteTga32("shared_late.tga", 2, 2, texels);
     }
 }
