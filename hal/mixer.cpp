@@ -382,17 +382,21 @@ __attribute__((target("avx2"))) inline void EightPositions(__m256* position, __m
 {
     __m256 r[8];
     r[0] = *position;
+    // Every loop here unrolled, so that the registers stay registers rather than arrays in memory.
+#pragma GCC unroll 8
     for (int f = 1; f < 8; ++f)
     {
         r[f] = AdvanceLanes8(r[f - 1], step, loopEnd, loopStart);
     }
     *position = AdvanceLanes8(r[7], step, loopEnd, loopStart);
     __m256 pairs[8], quads[8];
+#pragma GCC unroll 4
     for (int i = 0; i < 8; i += 2)
     {
         pairs[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
         pairs[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
     }
+#pragma GCC unroll 2
     for (int i = 0; i < 8; i += 4)
     {
         quads[i] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
@@ -400,6 +404,7 @@ __attribute__((target("avx2"))) inline void EightPositions(__m256* position, __m
         quads[i + 2] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
         quads[i + 3] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
     }
+#pragma GCC unroll 4
     for (int v = 0; v < 4; ++v)
     {
         _mm256_store_ps(out + v * kRowFloats, _mm256_permute2f128_ps(quads[v], quads[v + 4], 0x20));
@@ -424,6 +429,7 @@ __attribute__((target("avx2"))) void VoicePositions8(const VOICE_SHAPE* shapes, 
     }
     for (int n = 0; n <= frames; n += 8)
     {
+#pragma GCC unroll 3
         for (int g = 0; g < kGroups; ++g)
         {
             EightPositions(&position[g], step[g], loopEnd[g], loopStart[g], &positions[8 * g][n]);
