@@ -467,10 +467,22 @@ __attribute__((target("avx2"))) inline bool Contributions8(const VOICE_SHAPE& sh
         return false;
     }
     const __m256 t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
-    // Each frame's neighbours k and k + 1, then k + 2 and k + 3, as pairs of samples.
-    const int* samples = reinterpret_cast<const int*>(shape.data);
-    const __m256i first = _mm256_i32gather_epi32(samples, k, 2);
-    const __m256i second = _mm256_i32gather_epi32(samples, _mm256_add_epi32(k, _mm256_set1_epi32(2)), 2);
+    // Each frame's four neighbours read at once, frames 0 to 3 in the low half and 4 to 7 in the high half,
+    // then turned into pairs of samples: k and k + 1 (first), k + 2 and k + 3 (second).
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), k);
+    __m256i q[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i]));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i + 4]));
+        q[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    const __m256i frames01 = _mm256_unpacklo_epi32(q[0], q[1]);
+    const __m256i frames23 = _mm256_unpacklo_epi32(q[2], q[3]);
+    const __m256i first = _mm256_unpacklo_epi64(frames01, frames23);
+    const __m256i second = _mm256_unpackhi_epi64(frames01, frames23);
     __m256 value;
     Interpolate(LowSamples8(first), HighSamples8(first), LowSamples8(second), HighSamples8(second), t, &value);
     *contribution = _mm256_mul_ps(value, _mm256_set1_ps(shape.volume));
