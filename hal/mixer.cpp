@@ -194,9 +194,12 @@ void FillPositionLanes(const VOICE_SHAPE* shapes, const float* starts, int voice
     }
 }
 
-// The block's stream as floats, a row per channel, and back.
-void LoadBlock(const uint8_t* stream, int frames, float* left, float* right)
+// The block's stream as floats, a row per channel, and back. LoadBlock returns whether every frame's left and
+// right samples are the same (a stream that starts silent, as a device's does): the voices add the same to both,
+// so they stay the same and only the left row needs the additions.
+bool LoadBlock(const uint8_t* stream, int frames, float* left, float* right)
 {
+    __m128i differ = _mm_setzero_si128();
     int n = 0;
     for (; n + 4 <= frames; n += 4)
     {
@@ -206,14 +209,18 @@ void LoadBlock(const uint8_t* stream, int frames, float* left, float* right)
         const __m128 second = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16));
         const __m128 lefts = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 rights = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_castps_si128(lefts), _mm_castps_si128(rights)));
         _mm_store_ps(left + n, _mm_cvtepi32_ps(_mm_castps_si128(lefts)));
         _mm_store_ps(right + n, _mm_cvtepi32_ps(_mm_castps_si128(rights)));
     }
+    bool same = _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
     for (; n < frames; ++n)
     {
         left[n] = LoadSample(stream + size_t(n) * 4);
         right[n] = LoadSample(stream + size_t(n) * 4 + 2);
+        same = same && left[n] == right[n];
     }
+    return same;
 }
 
 void StoreBlock(const float* left, const float* right, int frames, uint8_t* stream)
@@ -338,7 +345,7 @@ inline bool Contributions4(const VOICE_SHAPE& shape, const float* positions, __m
 
 // Adds one voice over frames frames of the block's rows, four at a time; returns the number of frames it plays
 // (fewer than frames when it ends inside the block). The last frames, fewer than four, take the frame-by-frame way
-// and add 0 past the block, inside the rows.
+// and add 0 past the block, inside the rows. right is null when the channels are the same (LoadBlock).
 int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, float* left, float* right)
 {
     for (int n = 0; n < frames; n += 4)
@@ -353,7 +360,10 @@ int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, fl
             contribution = _mm_load_ps(oneByOne);
         }
         AddToRow(contribution, left + n);
-        AddToRow(contribution, right + n);
+        if (right != nullptr)
+        {
+            AddToRow(contribution, right + n);
+        }
         if (played < count)
         {
             return n + played;
@@ -504,13 +514,16 @@ __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const 
             contribution = _mm256_load_ps(oneByOne);
         }
         AddToRow8(contribution, left + n);
-        AddToRow8(contribution, right + n);
+        if (right != nullptr)
+        {
+            AddToRow8(contribution, right + n);
+        }
         if (played < 8)
         {
             return n + played;
         }
     }
-    return n + VoiceBlock4(shape, positions + n, frames - n, left + n, right + n);
+    return n + VoiceBlock4(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
 }
 
 // The contributions sixteen frames at a time, for processors with AVX-512 (F and BW, checked at run time). GCC 12's
@@ -589,13 +602,16 @@ TARN_AVX512 int VoiceBlock16(const VOICE_SHAPE& shape, const float* positions, i
             contribution = _mm512_load_ps(oneByOne);
         }
         AddToRow16(contribution, left + n);
-        AddToRow16(contribution, right + n);
+        if (right != nullptr)
+        {
+            AddToRow16(contribution, right + n);
+        }
         if (played < 16)
         {
             return n + played;
         }
     }
-    return n + VoiceBlock8(shape, positions + n, frames - n, left + n, right + n);
+    return n + VoiceBlock8(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
 }
 #pragma GCC diagnostic pop
 #undef TARN_AVX512
@@ -649,11 +665,12 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps
         }
         steps.positions(shapes, starts, count, blockFrames, positions);
         uint8_t* stream = buffer + size_t(start) * 4;
-        LoadBlock(stream, blockFrames, left, right);
+        const bool sameChannels = LoadBlock(stream, blockFrames, left, right);
+        float* added = sameChannels ? nullptr : right;
         int stillPlaying = 0;
         for (int i = 0; i < count; ++i)
         {
-            const int played = steps.voice(shapes[i], positions[i], blockFrames, left, right);
+            const int played = steps.voice(shapes[i], positions[i], blockFrames, left, added);
             VOICE& voice = *playing[i];
             voice.position = positions[i][played];
             if (played < blockFrames)
@@ -665,7 +682,7 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps
             shapes[stillPlaying] = shapes[i];
             ++stillPlaying;
         }
-        StoreBlock(left, right, blockFrames, stream);
+        StoreBlock(left, sameChannels ? left : right, blockFrames, stream);
         count = stillPlaying;
     }
 }
