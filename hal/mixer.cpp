@@ -529,8 +529,10 @@ __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const 
 // The contributions sixteen frames at a time, for processors with AVX-512 (F and BW, checked at run time). GCC 12's
 // AVX-512 intrinsics start from a deliberately undefined register, which its uninitialised-use warning flags.
 #define TARN_AVX512 __attribute__((target("avx512f,avx512bw")))
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 TARN_AVX512 inline void AddToRow16(__m512 contribution, float* row)
 {
@@ -613,7 +615,9 @@ TARN_AVX512 int VoiceBlock16(const VOICE_SHAPE& shape, const float* positions, i
     }
     return n + VoiceBlock8(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef TARN_AVX512
 
 // The steps of a block for one wide path.
