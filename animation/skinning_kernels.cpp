@@ -130,39 +130,46 @@ struct FOUR_INFLUENCES
     __m128 weights; // lane k: the weight of matrix[k]
 };
 
-// jointCount in every lane; everyEntryUsable: no entry of the table lacks its joint, which spares the look-ups
-// of the usable flags (the common case).
-__attribute__((target("avx2,fma"))) inline void FourInfluences(const VERTEX& s, const SKIN_MATRIX* table,
-                                                               __m128i jointCount, bool everyEntryUsable,
-                                                               const SKIN_MATRIX* zero, FOUR_INFLUENCES* out)
+// The slots of a vertex's four influences (0 where an influence is not taken) and the lanes taken. slot =
+// truncate(stored) + 1 names entry 0 (joint -1) up to jointCount; compared as unsigned with the table's size it
+// also turns away numbers of -2 or less, NaN and numbers past the int range, which all truncate to less than -1.
+// slotBound: jointCount + 1, sign bit flipped, in every lane.
+__attribute__((target("avx2,fma"))) inline __m128i TakenSlots(const VERTEX& s, const SKIN_MATRIX* table,
+                                                              __m128i slotBound, bool everyEntryUsable, __m128i* taken)
 {
-    const __m128 weights = _mm_loadu_ps(s.jointWeights);
-    const __m128 stored = _mm_loadu_ps(s.jointIndices);
-    const __m128i truncated = _mm_cvttps_epi32(stored);
-    const __m128 inRange =
-        _mm_and_ps(_mm_cmpgt_ps(stored, _mm_set1_ps(-2.0f)), _mm_cmplt_ps(stored, _mm_set1_ps(2147483520.0f)));
-    __m128i taken = _mm_and_si128(_mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(weights, _mm_setzero_ps()), inRange)),
-                                  _mm_cmpgt_epi32(jointCount, truncated));
-    // Entry 0 for a lane not taken, which every table has.
-    const __m128i slots = _mm_and_si128(taken, _mm_add_epi32(truncated, _mm_set1_epi32(1)));
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i slots = _mm_add_epi32(_mm_cvttps_epi32(_mm_loadu_ps(s.jointIndices)), _mm_set1_epi32(1));
+    *taken = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(s.jointWeights), _mm_setzero_ps())),
+                           _mm_cmpgt_epi32(slotBound, _mm_xor_si128(slots, sign)));
     if (!everyEntryUsable)
     {
         alignas(16) int32_t slot[4];
         alignas(16) int32_t usable[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(slot), slots);
+        _mm_store_si128(reinterpret_cast<__m128i*>(slot), _mm_and_si128(*taken, slots));
         for (int k = 0; k < 4; ++k)
         {
             usable[k] = table[slot[k]].usable ? -1 : 0;
         }
-        taken = _mm_and_si128(taken, _mm_load_si128(reinterpret_cast<const __m128i*>(usable)));
+        *taken = _mm_and_si128(*taken, _mm_load_si128(reinterpret_cast<const __m128i*>(usable)));
     }
-    const __m256i offsets =
-        _mm256_mul_epu32(_mm256_cvtepu32_epi64(slots), _mm256_set1_epi64x(int64_t(sizeof(SKIN_MATRIX))));
-    const __m256i pointers = _mm256_blendv_epi8(
-        _mm256_set1_epi64x(reinterpret_cast<int64_t>(zero)),
-        _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(table)), offsets), _mm256_cvtepi32_epi64(taken));
+    return _mm_and_si128(*taken, slots);
+}
+
+// everyEntryUsable: no entry of the table lacks its joint, which spares the look-ups of the usable flags (the
+// common case).
+__attribute__((target("avx2,fma"))) inline void FourInfluences(const VERTEX& s, const SKIN_MATRIX* table,
+                                                               __m128i slotBound, bool everyEntryUsable,
+                                                               const SKIN_MATRIX* zero, FOUR_INFLUENCES* out)
+{
+    static_assert(sizeof(SKIN_MATRIX) == 128, "a slot's byte offset is the slot shifted by 7");
+    __m128i taken;
+    const __m128i slots = TakenSlots(s, table, slotBound, everyEntryUsable, &taken);
+    const __m256i pointers = _mm256_blendv_epi8(_mm256_set1_epi64x(reinterpret_cast<int64_t>(zero)),
+                                                _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<int64_t>(table)),
+                                                                 _mm256_slli_epi64(_mm256_cvtepu32_epi64(slots), 7)),
+                                                _mm256_cvtepi32_epi64(taken));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->matrix), pointers);
-    out->weights = _mm_and_ps(weights, _mm_castsi128_ps(taken));
+    out->weights = _mm_and_ps(_mm_loadu_ps(s.jointWeights), _mm_castsi128_ps(taken));
     if (_mm_movemask_ps(_mm_castsi128_ps(taken)) == 0)
     {
         out->matrix[0] = table;
@@ -178,10 +185,10 @@ struct COLUMNS
     __m128 n2;       // normal column 2
 };
 
-// Lane k of weights in every lane.
-template <int k> __attribute__((target("avx2,fma"))) inline __m256 Lane(__m128 weights)
+// Lane k of weights (the four weights in both halves) in every lane: a shuffle within each half.
+template <int k> __attribute__((target("avx2,fma"))) inline __m256 Lane(__m256 weights)
 {
-    return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(weights), _mm256_set1_epi32(k));
+    return _mm256_permute_ps(weights, k * 0x55);
 }
 
 __attribute__((target("avx2,fma"))) inline COLUMNS Weighted(const SKIN_MATRIX& m, __m256 w)
@@ -266,24 +273,27 @@ __attribute__((target("avx2,fma"))) inline __m128 BlendVertex(const FOUR_INFLUEN
 {
     // Influences 0 and 1, and 2 and 3, are summed apart and then together: two short chains of multiply-adds
     // instead of one long one.
-    COLUMNS first = Weighted(*influences.matrix[0], Lane<0>(influences.weights));
-    AddWeighted(*influences.matrix[1], Lane<1>(influences.weights), &first);
-    COLUMNS second = Weighted(*influences.matrix[2], Lane<2>(influences.weights));
-    AddWeighted(*influences.matrix[3], Lane<3>(influences.weights), &second);
+    // The weights, the position and the normal are read into both halves, where shuffles within a half spread
+    // their lanes.
+    const __m256 weights = _mm256_broadcast_ps(&influences.weights);
+    COLUMNS first = Weighted(*influences.matrix[0], Lane<0>(weights));
+    AddWeighted(*influences.matrix[1], Lane<1>(weights), &first);
+    COLUMNS second = Weighted(*influences.matrix[2], Lane<2>(weights));
+    AddWeighted(*influences.matrix[3], Lane<3>(weights), &second);
     const __m256 p01 = _mm256_add_ps(first.p01, second.p01);
     const __m256 p23 = _mm256_add_ps(first.p23, second.p23);
     const __m256 n01 = _mm256_add_ps(first.n01, second.n01);
     const __m128 n2 = _mm_add_ps(first.n2, second.n2);
     const __m256i xThenY = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i zThenW = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    const __m256 position4 = _mm256_castps128_ps256(_mm_loadu_ps(s.position));
-    const __m256 halves = _mm256_fmadd_ps(p23, _mm256_permutevar8x32_ps(position4, zThenW),
-                                          _mm256_mul_ps(p01, _mm256_permutevar8x32_ps(position4, xThenY)));
+    const __m256 position = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.position));
+    const __m256 halves = _mm256_fmadd_ps(p23, _mm256_permutevar_ps(position, zThenW),
+                                          _mm256_mul_ps(p01, _mm256_permutevar_ps(position, xThenY)));
     _mm_storeu_ps(d->position, _mm_add_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1)));
     // Four floats from the normal on: the fourth (texCoord0[0]) meets the zero padding of the columns.
-    const __m128 normal = _mm_loadu_ps(s.normal);
-    const __m256 xy = _mm256_mul_ps(n01, _mm256_permutevar8x32_ps(_mm256_castps128_ps256(normal), xThenY));
-    return _mm_fmadd_ps(n2, _mm_shuffle_ps(normal, normal, _MM_SHUFFLE(2, 2, 2, 2)),
+    const __m256 normal = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(s.normal));
+    const __m256 xy = _mm256_mul_ps(n01, _mm256_permutevar_ps(normal, xThenY));
+    return _mm_fmadd_ps(n2, _mm_permute_ps(_mm256_castps256_ps128(normal), _MM_SHUFFLE(2, 2, 2, 2)),
                         _mm_add_ps(_mm256_castps256_ps128(xy), _mm256_extractf128_ps(xy, 1)));
 }
 
@@ -292,26 +302,31 @@ __attribute__((target("avx2,fma"))) inline __m128 BlendVertex(const FOUR_INFLUEN
 __attribute__((target("avx2,fma"))) void SkinAvx2(const SKIN_MATRIX* table, int jointCount, const VERTEX* source,
                                                   VERTEX* destination, int count)
 {
-    // jointCount as the bound of a truncated joint number: joint j is named while j < jointCount.
-    const __m128i joints = _mm_set1_epi32(jointCount);
+    // The bound of a slot as TakenSlots compares it.
+    const __m128i slotBound = _mm_set1_epi32((jointCount + 1) ^ INT32_MIN);
     static const SKIN_MATRIX kZero = {};
     bool everyEntryUsable = true;
     for (int entry = 0; entry <= jointCount; ++entry)
     {
         everyEntryUsable = everyEntryUsable && table[entry].usable;
     }
-    // Normals are scaled to unit length for a block of vertices after their blends, two per register: each
-    // vertex's chain of dependent operations stays short enough for several vertices to be in flight at once.
-    constexpr int kBlock = 8;
+    // A block of vertices goes through three passes: the influences of each (slots, matrices and weights), the
+    // blends, then the normals scaled to unit length two per register. Each pass's operations for one vertex
+    // depend on each other in a long chain, which several vertices in flight at once hide: the matrices a blend
+    // reads are known a pass ahead.
+    constexpr int kBlock = 16;
     alignas(32) float blended[kBlock][4];
     for (int first = 0; first < count; first += kBlock)
     {
         const int n = count - first < kBlock ? count - first : kBlock;
+        FOUR_INFLUENCES influences[kBlock];
         for (int i = 0; i < n; ++i)
         {
-            FOUR_INFLUENCES influences;
-            FourInfluences(source[first + i], table, joints, everyEntryUsable, &kZero, &influences);
-            _mm_store_ps(blended[i], BlendVertex(influences, source[first + i], &destination[first + i]));
+            FourInfluences(source[first + i], table, slotBound, everyEntryUsable, &kZero, &influences[i]);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            _mm_store_ps(blended[i], BlendVertex(influences[i], source[first + i], &destination[first + i]));
         }
         int i = 0;
         for (; i + 2 <= n; i += 2)

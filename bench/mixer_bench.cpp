@@ -1,5 +1,6 @@
 // CPU time of the software mixer: one second of output at 32000 Hz (30 device buffers of 1066 frames) with all
-// 24 voices playing looped sounds at different rates.
+// 24 voices playing looped sounds at different rates, on the widest path this processor runs and then once per
+// path (portable, SSE2, AVX2, AVX-512) so that the paths are compared in one run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +14,7 @@ constexpr int kRate = 32000;
 constexpr int kBufferFrames = 1066;
 constexpr int kBuffersPerSecond = kRate / kBufferFrames; // 30, 31980 frames
 
-void MixOneSecondOf24Voices(benchmark::State& state)
+void MixOneSecond(benchmark::State& state)
 {
     std::vector<int16_t> data(kRate);
     for (int i = 0; i < kRate; ++i)
@@ -40,8 +41,34 @@ void MixOneSecondOf24Voices(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBuffersPerSecond * kBufferFrames * kMixerVoices);
     state.counters["voices"] = kMixerVoices;
 }
+
+void MixOneSecondOf24Voices(benchmark::State& state)
+{
+    MixOneSecond(state);
+}
+
+void MixOneSecondOf24VoicesOnPath(benchmark::State& state)
+{
+    const MIXER_PATH path = MIXER_PATH(state.range(0));
+    const MIXER_PATH widest = SelectedMixerPath();
+    if (!SelectMixerPath(path))
+    {
+        state.SkipWithError("this processor does not run the path");
+        return;
+    }
+    state.SetLabel(MixerPathName(path));
+    MixOneSecond(state);
+    SelectMixerPath(widest);
+}
 } // namespace
 
 BENCHMARK(MixOneSecondOf24Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixOneSecondOf24VoicesOnPath)
+    ->ArgName("path")
+    ->Arg(kMixerPortable)
+    ->Arg(kMixerSse2)
+    ->Arg(kMixerAvx2)
+    ->Arg(kMixerAvx512)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,14 @@
 // Mixing of the 24 voices. Single precision throughout; every voice saturates the stream on its own, so the
 // order of the voices matters once the sum leaves the 16-bit range. The work per voice and frame is kept to the
-// interpolation itself: what depends only on the voice is worked out once per buffer, and on x86-64 four frames
-// or four voices share each operation.
+// interpolation itself: what depends only on the voice is worked out once per buffer, and on x86-64 four, eight or
+// sixteen frames or eight voices share each operation, on the widest path the processor runs unless another one
+// was selected.
 #include "hal/mixer.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -49,15 +51,16 @@ void StoreSample(uint8_t* at, int16_t value)
 struct VOICE_SHAPE
 {
     const int16_t* data;
-    uint32_t length;   // frames
-    bool loops;        // loopStart != loopEnd
-    uint32_t wrapTo;   // a neighbour index reaching wrapAt becomes wrapTo (the last frame without a loop)
-    uint32_t wrapAt;   // loopEnd, or length - 1 without a loop
-    float loopStart;   // frames, as the position takes it on a jump back
-    float loopEnd;     // frames; a position reaching it jumps back (looping sounds only)
-    float step;        // frames per output frame
-    float volume;      // linear gain
-    int32_t fastLimit; // below it a frame's three neighbours follow it without a wrap and lie inside the sound
+    uint32_t length;     // frames
+    bool loops;          // loopStart != loopEnd
+    uint32_t wrapTo;     // a neighbour index reaching wrapAt becomes wrapTo (the last frame without a loop)
+    uint32_t wrapAt;     // loopEnd, or length - 1 without a loop
+    float loopStart;     // frames, as the position takes it on a jump back
+    float loopEnd;       // frames; a position reaching it jumps back (looping sounds only)
+    float step;          // frames per output frame
+    float volume;        // linear gain
+    int32_t fastLimit;   // below it a frame's three neighbours follow it without a wrap and lie inside the sound
+    int32_t windowLimit; // up to it the 64 frames from a frame on lie inside the sound (negative: never)
 };
 
 VOICE_SHAPE ShapeOf(const VOICE& voice)
@@ -76,6 +79,8 @@ VOICE_SHAPE ShapeOf(const VOICE& voice)
     shape.volume = voice.volume;
     const int64_t plain = int64_t(shape.wrapAt < s.length ? shape.wrapAt : s.length) - 3;
     shape.fastLimit = int32_t(plain < 0 ? 0 : plain > INT32_MAX ? INT32_MAX : plain);
+    const int64_t window = int64_t(s.length) - 64;
+    shape.windowLimit = int32_t(window > INT32_MAX ? INT32_MAX : window);
     return shape;
 }
 
@@ -134,12 +139,114 @@ inline void AddToFrame(uint8_t* frame, float contribution)
 }
 
 #if defined(__SSE2__)
-// Wide mixing, for x86-64 (every such processor has SSE2). Each buffer is mixed in blocks of frames, in three
-// steps: the positions of every voice over the block, four voices per register so that their chains of float
-// additions overlap; then, voice by voice in index order, the contributions of four frames at a time; then
-// those added into the stream four frames at a time with the same per-voice saturation. Every float operation
-// is the one the frame-by-frame formula does, in the same order, so the stream is the same bit for bit.
+// Wide mixing, for x86-64 (every such processor has SSE2). Each buffer is mixed in blocks of frames, in two steps:
+// the positions of every voice over the block, several voices per register so that their chains of float additions
+// overlap; then, voice by voice in index order, the contributions of four, eight or sixteen frames at a time, each
+// added at once into the block's stream with the per-voice saturation. The block's stream is held as floats, a row
+// per channel, from the block's start to its end: its samples are integers of the 16-bit range, which floats hold
+// exactly. Every float operation is the one the frame-by-frame formula does, in the same order, so the stream is
+// the same bit for bit (the file is compiled without contraction into fused multiply-adds).
 constexpr int kBlockFrames = 128;
+// A row of positions or of stream samples: the block, the position it ends on, and room for a step to read or
+// write past the block's last frame.
+constexpr int kRowFloats = kBlockFrames + 16;
+static_assert(kMixerVoices % 8 == 0, "positions are worked out for whole groups of eight rows");
+
+// The contributions of count frames from their positions, frame by frame, where a wide step cannot take them (near
+// a loop end, the sound's end or outside the sound). The frames from the one where the voice stops up to width get
+// 0, which leaves the stream as it is. Returns the number of frames played.
+int FramesOneByOne(const VOICE_SHAPE& shape, const float* positions, int count, int width, float* contributions)
+{
+    int played = 0;
+    while (played < count && Contribution(shape, positions[played], &contributions[played]))
+    {
+        ++played;
+    }
+    for (int f = played; f < width; ++f)
+    {
+        contributions[f] = 0.0f;
+    }
+    return played;
+}
+
+// The lanes of a register of positions for the voices first .. first + width - 1: where they start, their step,
+// their loop end (NaN, which no position reaches, for a sound without a loop and for lanes past the last voice) and
+// loop start.
+struct POSITION_LANES
+{
+    alignas(32) float start[8];
+    alignas(32) float step[8];
+    alignas(32) float loopEnd[8];
+    alignas(32) float loopStart[8];
+};
+
+void FillPositionLanes(const VOICE_SHAPE* shapes, const float* starts, int voices, int first, int width,
+                       POSITION_LANES* lanes)
+{
+    for (int lane = 0; lane < width; ++lane)
+    {
+        const int voice = first + lane;
+        const bool used = voice < voices;
+        lanes->start[lane] = used ? starts[voice] : 0.0f;
+        lanes->step[lane] = used ? shapes[voice].step : 0.0f;
+        lanes->loopEnd[lane] = used && shapes[voice].loops ? shapes[voice].loopEnd : std::nanf("");
+        lanes->loopStart[lane] = used ? shapes[voice].loopStart : 0.0f;
+    }
+}
+
+// The block's stream as floats, a row per channel, and back. LoadBlock returns whether every frame's left and
+// right samples are the same (a stream that starts silent, as a device's does): the voices add the same to both,
+// so they stay the same and only the left row needs the additions.
+bool LoadBlock(const uint8_t* stream, int frames, float* left, float* right)
+{
+    __m128i differ = _mm_setzero_si128();
+    int n = 0;
+    for (; n + 4 <= frames; n += 4)
+    {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stream + size_t(n) * 4));
+        // Left and right of frames 0 and 1, then of frames 2 and 3.
+        const __m128 first = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16));
+        const __m128 second = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16));
+        const __m128 lefts = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 rights = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_castps_si128(lefts), _mm_castps_si128(rights)));
+        _mm_store_ps(left + n, _mm_cvtepi32_ps(_mm_castps_si128(lefts)));
+        _mm_store_ps(right + n, _mm_cvtepi32_ps(_mm_castps_si128(rights)));
+    }
+    bool same = _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+    for (; n < frames; ++n)
+    {
+        left[n] = LoadSample(stream + size_t(n) * 4);
+        right[n] = LoadSample(stream + size_t(n) * 4 + 2);
+        same = same && left[n] == right[n];
+    }
+    return same;
+}
+
+void StoreBlock(const float* left, const float* right, int frames, uint8_t* stream)
+{
+    int n = 0;
+    for (; n + 4 <= frames; n += 4)
+    {
+        const __m128i lefts = _mm_cvttps_epi32(_mm_load_ps(left + n));
+        const __m128i rights = _mm_cvttps_epi32(_mm_load_ps(right + n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stream + size_t(n) * 4),
+                         _mm_packs_epi32(_mm_unpacklo_epi32(lefts, rights), _mm_unpackhi_epi32(lefts, rights)));
+    }
+    for (; n < frames; ++n)
+    {
+        StoreSample(stream + size_t(n) * 4, int16_t(left[n]));
+        StoreSample(stream + size_t(n) * 4 + 2, int16_t(right[n]));
+    }
+}
+
+// All-ones lanes where 0 <= k < limit (limit >= 0). Compared as unsigned: a position of -1 or less, NaN or from
+// 2^31 on truncates to a negative k, which no wide step may take as a frame.
+inline __m128i Below(__m128i k, int32_t limit)
+{
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    return _mm_cmpgt_epi32(_mm_set1_epi32(limit ^ INT32_MIN), _mm_xor_si128(k, sign));
+}
 
 // Positions of four voices, one per lane, a step further on; lanes that reach their loop end jump back.
 inline __m128 AdvanceLanes(__m128 position, __m128 step, __m128 loopEnd, __m128 loopStart)
@@ -154,8 +261,8 @@ inline __m128 AdvanceLanes(__m128 position, __m128 step, __m128 loopEnd, __m128 
 }
 
 // Four frames' positions of four voices from *position, which moves on four steps; the voices' rows of positions
-// lie rowFloats apart from out.
-inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 loopStart, float* out, int rowFloats)
+// lie kRowFloats apart from out.
+inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 loopStart, float* out)
 {
     __m128 r0 = *position;
     __m128 r1 = AdvanceLanes(r0, step, loopEnd, loopStart);
@@ -164,231 +271,377 @@ inline void FourPositions(__m128* position, __m128 step, __m128 loopEnd, __m128 
     *position = AdvanceLanes(r3, step, loopEnd, loopStart);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     _mm_store_ps(out, r0);
-    _mm_store_ps(out + rowFloats, r1);
-    _mm_store_ps(out + 2 * rowFloats, r2);
-    _mm_store_ps(out + 3 * rowFloats, r3);
+    _mm_store_ps(out + kRowFloats, r1);
+    _mm_store_ps(out + 2 * kRowFloats, r2);
+    _mm_store_ps(out + 3 * kRowFloats, r3);
 }
 
-// Writes the positions of frames 0 .. frames (one more than the block, the position the block ends on) of up to
-// eight voices into positions[voice][frame] (eight rows, whatever the number of voices). The voices go four to a
-// register in two registers, whose chains of additions are independent and so overlap.
-constexpr int kPositionGroups = 2;
-static_assert(kMixerVoices % (4 * kPositionGroups) == 0, "BlockPositions writes whole groups of rows");
-
-void BlockPositions(const VOICE_SHAPE* shapes, const float* starts, int voices, int frames,
-                    float (*positions)[kBlockFrames + 4])
+// Writes the positions of frames 0 .. frames (one more than the block: the position the block ends on) of every
+// voice into positions[voice][frame], four voices to a register. Eight voices go through two registers at once,
+// whose chains of additions are independent and so overlap. Rows past the last voice (up to a whole group of
+// eight) are written too and never read.
+void VoicePositions4(const VOICE_SHAPE* shapes, const float* starts, int voices, int frames,
+                     float (*positions)[kRowFloats])
 {
-    __m128 position[kPositionGroups], step[kPositionGroups], loopEnd[kPositionGroups], loopStart[kPositionGroups];
-    for (int g = 0; g < kPositionGroups; ++g)
+    for (int first = 0; first < voices; first += 8)
     {
-        alignas(16) float lanes[4][4];
-        for (int lane = 0; lane < 4; ++lane)
+        POSITION_LANES lanes;
+        FillPositionLanes(shapes, starts, voices, first, 8, &lanes);
+        __m128 position[2], step[2], loopEnd[2], loopStart[2];
+        for (int g = 0; g < 2; ++g)
         {
-            const int voice = g * 4 + lane;
-            const bool used = voice < voices;
-            lanes[0][lane] = used ? starts[voice] : 0.0f;
-            lanes[1][lane] = used ? shapes[voice].step : 0.0f;
-            // A sound without a loop compares against NaN, which no position reaches.
-            lanes[2][lane] = used && shapes[voice].loops ? shapes[voice].loopEnd : std::nanf("");
-            lanes[3][lane] = used ? shapes[voice].loopStart : 0.0f;
+            position[g] = _mm_load_ps(lanes.start + 4 * g);
+            step[g] = _mm_load_ps(lanes.step + 4 * g);
+            loopEnd[g] = _mm_load_ps(lanes.loopEnd + 4 * g);
+            loopStart[g] = _mm_load_ps(lanes.loopStart + 4 * g);
         }
-        position[g] = _mm_load_ps(lanes[0]);
-        step[g] = _mm_load_ps(lanes[1]);
-        loopEnd[g] = _mm_load_ps(lanes[2]);
-        loopStart[g] = _mm_load_ps(lanes[3]);
-    }
-    // Rows of voices past the last one are written too: they lie inside positions (whose rows are counted in
-    // groups of eight) and are never read.
-    for (int n = 0; n <= frames; n += 4)
-    {
-        FourPositions(&position[0], step[0], loopEnd[0], loopStart[0], &positions[0][n], kBlockFrames + 4);
-        FourPositions(&position[1], step[1], loopEnd[1], loopStart[1], &positions[4][n], kBlockFrames + 4);
+        for (int n = 0; n <= frames; n += 4)
+        {
+            FourPositions(&position[0], step[0], loopEnd[0], loopStart[0], &positions[first][n]);
+            FourPositions(&position[1], step[1], loopEnd[1], loopStart[1], &positions[first + 4][n]);
+        }
     }
 }
 
-// Contributions of the frames of one voice from its positions; returns the number of frames it plays in the
-// block (fewer than frames when it ends inside it).
-int BlockContributions(const VOICE_SHAPE& shape, const float* positions, int frames, float* contributions)
+// sample := truncate(clamp(sample + contribution)) over four frames of a row. Limiting before truncating gives
+// what truncating and then limiting gives.
+inline void AddToRow(__m128 contribution, float* row)
 {
-    const __m128 minusOne = _mm_set1_ps(-1.0f);
-    const __m128i fastLimit = _mm_set1_epi32(shape.fastLimit);
-    const __m128 volume = _mm_set1_ps(shape.volume);
-    int n = 0;
-    for (; n + 4 <= frames; n += 4)
+    const __m128 sum = _mm_add_ps(_mm_load_ps(row), contribution);
+    const __m128 limited = _mm_min_ps(_mm_max_ps(sum, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+    _mm_store_ps(row, _mm_cvtepi32_ps(_mm_cvttps_epi32(limited)));
+}
+
+// The contributions of four frames from their positions, or false when one of them needs the frame-by-frame way.
+inline bool Contributions4(const VOICE_SHAPE& shape, const float* positions, __m128* contribution)
+{
+    const __m128 position = _mm_load_ps(positions);
+    const __m128i k = _mm_cvttps_epi32(position);
+    if (_mm_movemask_ps(_mm_castsi128_ps(Below(k, shape.fastLimit))) != 0xF)
     {
-        const __m128 position = _mm_load_ps(positions + n);
-        const __m128i k = _mm_cvttps_epi32(position);
-        const __m128 plain =
-            _mm_and_ps(_mm_cmpgt_ps(position, minusOne), _mm_castsi128_ps(_mm_cmplt_epi32(k, fastLimit)));
-        if (_mm_movemask_ps(plain) != 0xF)
-        {
-            // Near a loop end or the sound's end: frame by frame.
-            for (int f = n; f < n + 4; ++f)
-            {
-                if (!Contribution(shape, positions[f], &contributions[f]))
-                {
-                    return f;
-                }
-            }
-            continue;
-        }
-        const __m128 t = _mm_sub_ps(position, _mm_cvtepi32_ps(k));
-        alignas(16) int32_t index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), k);
-        // The four frames' neighbourhoods (p0 .. p3 each), turned into one register per neighbour.
-        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[0]));
-        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[1]));
-        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[2]));
-        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[3]));
-        const __m128i a01 = _mm_unpacklo_epi16(q0, q1);
-        const __m128i a23 = _mm_unpacklo_epi16(q2, q3);
-        const __m128i taps01 = _mm_unpacklo_epi32(a01, a23);
-        const __m128i taps23 = _mm_unpackhi_epi32(a01, a23);
-        const __m128 p0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(taps01, taps01), 16));
-        const __m128 p1 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps01, taps01), 16));
-        const __m128 p2 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(taps23, taps23), 16));
-        const __m128 p3 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps23, taps23), 16));
-        __m128 value;
-        Interpolate(p0, p1, p2, p3, t, &value);
-        _mm_store_ps(contributions + n, _mm_mul_ps(value, volume));
+        return false;
     }
-    for (; n < frames; ++n)
+    const __m128 t = _mm_sub_ps(position, _mm_cvtepi32_ps(k));
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), k);
+    // The four frames' neighbourhoods (p0 .. p3 each), turned into one register per neighbour.
+    const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[0]));
+    const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[1]));
+    const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[2]));
+    const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[3]));
+    const __m128i a01 = _mm_unpacklo_epi16(q0, q1);
+    const __m128i a23 = _mm_unpacklo_epi16(q2, q3);
+    const __m128i taps01 = _mm_unpacklo_epi32(a01, a23);
+    const __m128i taps23 = _mm_unpackhi_epi32(a01, a23);
+    const __m128 p0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(taps01, taps01), 16));
+    const __m128 p1 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps01, taps01), 16));
+    const __m128 p2 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(taps23, taps23), 16));
+    const __m128 p3 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(taps23, taps23), 16));
+    __m128 value;
+    Interpolate(p0, p1, p2, p3, t, &value);
+    *contribution = _mm_mul_ps(value, _mm_set1_ps(shape.volume));
+    return true;
+}
+
+// Adds one voice over frames frames of the block's rows, four at a time; returns the number of frames it plays
+// (fewer than frames when it ends inside the block). The last frames, fewer than four, take the frame-by-frame way
+// and add 0 past the block, inside the rows. right is null when the channels are the same (LoadBlock).
+int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, float* left, float* right)
+{
+    for (int n = 0; n < frames; n += 4)
     {
-        if (!Contribution(shape, positions[n], &contributions[n]))
+        const int count = frames - n < 4 ? frames - n : 4;
+        int played = count;
+        __m128 contribution;
+        if (count < 4 || !Contributions4(shape, positions + n, &contribution))
         {
-            return n;
+            alignas(16) float oneByOne[4];
+            played = FramesOneByOne(shape, positions + n, count, 4, oneByOne);
+            contribution = _mm_load_ps(oneByOne);
+        }
+        AddToRow(contribution, left + n);
+        if (right != nullptr)
+        {
+            AddToRow(contribution, right + n);
+        }
+        if (played < count)
+        {
+            return n + played;
         }
     }
     return frames;
 }
 
-// left := clamp(truncate(left + contribution)), the same for right, over frames stereo frames.
-void AddBlock(uint8_t* out, const float* contributions, int frames)
+// The same steps eight frames or eight voices at a time, for processors with AVX2 (checked at run time).
+__attribute__((target("avx2"))) inline __m256 AdvanceLanes8(__m256 position, __m256 step, __m256 loopEnd,
+                                                            __m256 loopStart)
 {
-    const __m128 low = _mm_set1_ps(-32768.0f);
-    const __m128 high = _mm_set1_ps(32767.0f);
-    int n = 0;
-    for (; n + 4 <= frames; n += 4)
+    const __m256 next = _mm256_add_ps(position, step);
+    const __m256 jump = _mm256_cmp_ps(next, loopEnd, _CMP_GE_OQ);
+    if (_mm256_testz_ps(jump, jump))
     {
-        __m128i* at = reinterpret_cast<__m128i*>(out + size_t(n) * 4);
-        const __m128i samples = _mm_loadu_si128(at);
-        const __m128 contribution = _mm_load_ps(contributions + n);
-        const __m128 first = _mm_add_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16)),
-                                        _mm_unpacklo_ps(contribution, contribution));
-        const __m128 second = _mm_add_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16)),
-                                         _mm_unpackhi_ps(contribution, contribution));
-        // Limiting before truncating gives the same as truncating and then limiting.
-        const __m128i firstOut = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(first, low), high));
-        const __m128i secondOut = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(second, low), high));
-        _mm_storeu_si128(at, _mm_packs_epi32(firstOut, secondOut));
+        return next;
     }
-    for (; n < frames; ++n)
+    return _mm256_blendv_ps(next, loopStart, jump);
+}
+
+// Eight frames' positions of eight voices from *position, which moves on eight steps, transposed into the voices'
+// rows from out.
+__attribute__((target("avx2"))) inline void EightPositions(__m256* position, __m256 step, __m256 loopEnd,
+                                                           __m256 loopStart, float* out)
+{
+    __m256 r[8];
+    r[0] = *position;
+    // Every loop here unrolled, so that the registers stay registers rather than arrays in memory.
+#pragma GCC unroll 8
+    for (int f = 1; f < 8; ++f)
     {
-        AddToFrame(out + size_t(n) * 4, contributions[n]);
+        r[f] = AdvanceLanes8(r[f - 1], step, loopEnd, loopStart);
+    }
+    *position = AdvanceLanes8(r[7], step, loopEnd, loopStart);
+    __m256 pairs[8], quads[8];
+#pragma GCC unroll 4
+    for (int i = 0; i < 8; i += 2)
+    {
+        pairs[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        pairs[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < 8; i += 4)
+    {
+        quads[i] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 1] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        quads[i + 2] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 3] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+    {
+        _mm256_store_ps(out + v * kRowFloats, _mm256_permute2f128_ps(quads[v], quads[v + 4], 0x20));
+        _mm256_store_ps(out + (v + 4) * kRowFloats, _mm256_permute2f128_ps(quads[v], quads[v + 4], 0x31));
     }
 }
 
-// The same two steps eight frames at a time, for processors with AVX2 (checked at run time). Compiled without
-// FMA, so every multiply and add rounds on its own exactly as in the four-wide steps.
-__attribute__((target("avx2"))) inline __m256 Widen16(__m256i pairs)
+// VoicePositions4 with eight voices to a register, every group of eight voices at once.
+__attribute__((target("avx2"))) void VoicePositions8(const VOICE_SHAPE* shapes, const float* starts, int voices,
+                                                     int frames, float (*positions)[kRowFloats])
+{
+    constexpr int kGroups = kMixerVoices / 8;
+    __m256 position[kGroups], step[kGroups], loopEnd[kGroups], loopStart[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+    {
+        POSITION_LANES lanes;
+        FillPositionLanes(shapes, starts, voices, 8 * g, 8, &lanes);
+        position[g] = _mm256_load_ps(lanes.start);
+        step[g] = _mm256_load_ps(lanes.step);
+        loopEnd[g] = _mm256_load_ps(lanes.loopEnd);
+        loopStart[g] = _mm256_load_ps(lanes.loopStart);
+    }
+    for (int n = 0; n <= frames; n += 8)
+    {
+#pragma GCC unroll 3
+        for (int g = 0; g < kGroups; ++g)
+        {
+            EightPositions(&position[g], step[g], loopEnd[g], loopStart[g], &positions[8 * g][n]);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) inline void AddToRow8(__m256 contribution, float* row)
+{
+    const __m256 sum = _mm256_add_ps(_mm256_load_ps(row), contribution);
+    const __m256 limited = _mm256_min_ps(_mm256_max_ps(sum, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+    _mm256_store_ps(row, _mm256_round_ps(limited, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// The low and the high 16-bit sample of each 32-bit lane, as floats.
+__attribute__((target("avx2"))) inline __m256 LowSamples8(__m256i pairs)
+{
+    return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+}
+
+__attribute__((target("avx2"))) inline __m256 HighSamples8(__m256i pairs)
 {
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
 }
 
-__attribute__((target("avx2"))) int BlockContributions8(const VOICE_SHAPE& shape, const float* positions, int frames,
-                                                        float* contributions)
+__attribute__((target("avx2"))) inline bool Contributions8(const VOICE_SHAPE& shape, const float* positions,
+                                                           __m256* contribution)
 {
-    const __m256 minusOne = _mm256_set1_ps(-1.0f);
-    const __m256i fastLimit = _mm256_set1_epi32(shape.fastLimit);
-    const __m256 volume = _mm256_set1_ps(shape.volume);
+    const __m256 position = _mm256_load_ps(positions);
+    const __m256i k = _mm256_cvttps_epi32(position);
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i plain = _mm256_cmpgt_epi32(_mm256_set1_epi32(shape.fastLimit ^ INT32_MIN), _mm256_xor_si256(k, sign));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(plain)) != 0xFF)
+    {
+        return false;
+    }
+    const __m256 t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
+    // Each frame's four neighbours read at once, frames 0 to 3 in the low half and 4 to 7 in the high half,
+    // then turned into pairs of samples: k and k + 1 (first), k + 2 and k + 3 (second).
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), k);
+    __m256i q[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i]));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i + 4]));
+        q[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    const __m256i frames01 = _mm256_unpacklo_epi32(q[0], q[1]);
+    const __m256i frames23 = _mm256_unpacklo_epi32(q[2], q[3]);
+    const __m256i first = _mm256_unpacklo_epi64(frames01, frames23);
+    const __m256i second = _mm256_unpackhi_epi64(frames01, frames23);
+    __m256 value;
+    Interpolate(LowSamples8(first), HighSamples8(first), LowSamples8(second), HighSamples8(second), t, &value);
+    *contribution = _mm256_mul_ps(value, _mm256_set1_ps(shape.volume));
+    return true;
+}
+
+__attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const float* positions, int frames,
+                                                float* left, float* right)
+{
     int n = 0;
     for (; n + 8 <= frames; n += 8)
     {
-        const __m256 position = _mm256_loadu_ps(positions + n); // rows are 16-byte aligned only
-        const __m256i k = _mm256_cvttps_epi32(position);
-        const __m256 plain = _mm256_and_ps(_mm256_cmp_ps(position, minusOne, _CMP_GT_OQ),
-                                           _mm256_castsi256_ps(_mm256_cmpgt_epi32(fastLimit, k)));
-        if (_mm256_movemask_ps(plain) != 0xFF)
+        int played = 8;
+        __m256 contribution;
+        if (!Contributions8(shape, positions + n, &contribution))
         {
-            // Near a loop end or the sound's end: frame by frame.
-            for (int f = n; f < n + 8; ++f)
-            {
-                if (!Contribution(shape, positions[f], &contributions[f]))
-                {
-                    return f;
-                }
-            }
-            continue;
+            alignas(32) float oneByOne[8];
+            played = FramesOneByOne(shape, positions + n, 8, 8, oneByOne);
+            contribution = _mm256_load_ps(oneByOne);
         }
-        const __m256 t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
-        alignas(32) int32_t index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), k);
-        // Frames 0 to 3 in the low half and 4 to 7 in the high half, each half unpacked as the four-wide step
-        // does.
-        __m256i q[4];
-        for (int i = 0; i < 4; ++i)
+        AddToRow8(contribution, left + n);
+        if (right != nullptr)
         {
-            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i]));
-            const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.data + index[i + 4]));
-            q[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            AddToRow8(contribution, right + n);
         }
-        const __m256i a01 = _mm256_unpacklo_epi16(q[0], q[1]);
-        const __m256i a23 = _mm256_unpacklo_epi16(q[2], q[3]);
-        const __m256i taps01 = _mm256_unpacklo_epi32(a01, a23);
-        const __m256i taps23 = _mm256_unpackhi_epi32(a01, a23);
-        const __m256 p0 = Widen16(_mm256_unpacklo_epi16(taps01, taps01));
-        const __m256 p1 = Widen16(_mm256_unpackhi_epi16(taps01, taps01));
-        const __m256 p2 = Widen16(_mm256_unpacklo_epi16(taps23, taps23));
-        const __m256 p3 = Widen16(_mm256_unpackhi_epi16(taps23, taps23));
-        __m256 value;
-        Interpolate(p0, p1, p2, p3, t, &value);
-        _mm256_store_ps(contributions + n, _mm256_mul_ps(value, volume));
+        if (played < 8)
+        {
+            return n + played;
+        }
     }
-    return n + BlockContributions(shape, positions + n, frames - n, contributions + n);
+    return n + VoiceBlock4(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
 }
 
-__attribute__((target("avx2"))) void AddBlock8(uint8_t* out, const float* contributions, int frames)
+// The contributions sixteen frames at a time, for processors with AVX-512 (F and BW, checked at run time). GCC 12's
+// AVX-512 intrinsics start from a deliberately undefined register, which its uninitialised-use warning flags.
+#define TARN_AVX512 __attribute__((target("avx512f,avx512bw")))
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+TARN_AVX512 inline void AddToRow16(__m512 contribution, float* row)
 {
-    const __m256 low = _mm256_set1_ps(-32768.0f);
-    const __m256 high = _mm256_set1_ps(32767.0f);
-    int n = 0;
-    for (; n + 8 <= frames; n += 8)
+    const __m512 sum = _mm512_add_ps(_mm512_load_ps(row), contribution);
+    const __m512 limited = _mm512_min_ps(_mm512_max_ps(sum, _mm512_set1_ps(-32768.0f)), _mm512_set1_ps(32767.0f));
+    _mm512_store_ps(row, _mm512_roundscale_ps(limited, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+TARN_AVX512 inline __m512 LowSamples16(__m512i pairs)
+{
+    return _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(pairs, 16), 16));
+}
+
+TARN_AVX512 inline __m512 HighSamples16(__m512i pairs)
+{
+    return _mm512_cvtepi32_ps(_mm512_srai_epi32(pairs, 16));
+}
+
+// The neighbours k and k + 1 (first) and k + 2 and k + 3 (second) of sixteen frames, as pairs of samples. Frames
+// close together (steps up to about four frames) find theirs in the 64 samples from the first frame's k, picked out
+// by two permutes; the others are gathered.
+TARN_AVX512 inline void NeighbourPairs16(const VOICE_SHAPE& shape, __m512i k, __m512i* first, __m512i* second)
+{
+    const int32_t base = _mm_cvtsi128_si32(_mm512_castsi512_si128(k));
+    const __m512i offset = _mm512_sub_epi32(k, _mm512_set1_epi32(base));
+    if (base <= shape.windowLimit && _mm512_cmple_epu32_mask(offset, _mm512_set1_epi32(60)) == 0xFFFF)
     {
-        // Frames 0 to 3 in the low half and 4 to 7 in the high half: every unpack and pack stays in its half.
-        __m256i* at = reinterpret_cast<__m256i*>(out + size_t(n) * 4);
-        const __m256i samples = _mm256_loadu_si256(at);
-        const __m256 contribution = _mm256_load_ps(contributions + n);
-        const __m256 first = _mm256_add_ps(Widen16(_mm256_unpacklo_epi16(samples, samples)),
-                                           _mm256_unpacklo_ps(contribution, contribution));
-        const __m256 second = _mm256_add_ps(Widen16(_mm256_unpackhi_epi16(samples, samples)),
-                                            _mm256_unpackhi_ps(contribution, contribution));
-        const __m256i firstOut = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(first, low), high));
-        const __m256i secondOut = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(second, low), high));
-        _mm256_storeu_si256(at, _mm256_packs_epi32(firstOut, secondOut));
+        const __m512i low = _mm512_loadu_si512(shape.data + base);
+        const __m512i high = _mm512_loadu_si512(shape.data + base + 32);
+        // Each lane picks the sample at its offset into its low half and the next one into its high half.
+        const __m512i pair =
+            _mm512_or_si512(offset, _mm512_slli_epi32(_mm512_add_epi32(offset, _mm512_set1_epi32(1)), 16));
+        *first = _mm512_permutex2var_epi16(low, pair, high);
+        *second = _mm512_permutex2var_epi16(low, _mm512_add_epi32(pair, _mm512_set1_epi32(0x00020002)), high);
+        return;
     }
-    AddBlock(out + size_t(n) * 4, contributions + n, frames - n);
+    *first = _mm512_i32gather_epi32(k, shape.data, 2);
+    *second = _mm512_i32gather_epi32(k, shape.data + 2, 2);
 }
 
-// The steps of a block: eight frames at a time where the processor has AVX2, four otherwise.
-struct BLOCK_STEPS
+TARN_AVX512 inline bool Contributions16(const VOICE_SHAPE& shape, const float* positions, __m512* contribution)
 {
-    int (*contributions)(const VOICE_SHAPE&, const float*, int, float*);
-    void (*add)(uint8_t*, const float*, int);
+    const __m512 position = _mm512_load_ps(positions);
+    const __m512i k = _mm512_cvttps_epi32(position);
+    if (_mm512_cmplt_epu32_mask(k, _mm512_set1_epi32(shape.fastLimit)) != 0xFFFF)
+    {
+        return false;
+    }
+    const __m512 t = _mm512_sub_ps(position, _mm512_cvtepi32_ps(k));
+    __m512i first, second;
+    NeighbourPairs16(shape, k, &first, &second);
+    __m512 value;
+    Interpolate(LowSamples16(first), HighSamples16(first), LowSamples16(second), HighSamples16(second), t, &value);
+    *contribution = _mm512_mul_ps(value, _mm512_set1_ps(shape.volume));
+    return true;
+}
+
+TARN_AVX512 int VoiceBlock16(const VOICE_SHAPE& shape, const float* positions, int frames, float* left, float* right)
+{
+    int n = 0;
+    for (; n + 16 <= frames; n += 16)
+    {
+        int played = 16;
+        __m512 contribution;
+        if (!Contributions16(shape, positions + n, &contribution))
+        {
+            alignas(64) float oneByOne[16];
+            played = FramesOneByOne(shape, positions + n, 16, 16, oneByOne);
+            contribution = _mm512_load_ps(oneByOne);
+        }
+        AddToRow16(contribution, left + n);
+        if (right != nullptr)
+        {
+            AddToRow16(contribution, right + n);
+        }
+        if (played < 16)
+        {
+            return n + played;
+        }
+    }
+    return n + VoiceBlock8(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef TARN_AVX512
+
+// The steps of a block for one wide path.
+struct WIDE_STEPS
+{
+    void (*positions)(const VOICE_SHAPE*, const float*, int, int, float (*)[kRowFloats]);
+    int (*voice)(const VOICE_SHAPE&, const float*, int, float*, float*);
 };
 
-BLOCK_STEPS ChooseBlockSteps()
+WIDE_STEPS StepsOf(MIXER_PATH path)
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    switch (path)
     {
-        return {BlockContributions8, AddBlock8};
+    case kMixerAvx512:
+        return {VoicePositions8, VoiceBlock16};
+    case kMixerAvx2:
+        return {VoicePositions8, VoiceBlock8};
+    default:
+        return {VoicePositions4, VoiceBlock4};
     }
-    return {BlockContributions, AddBlock};
 }
 
-void MixWide(VOICE* voices, uint8_t* buffer, int frames)
+void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps)
 {
-    static const BLOCK_STEPS steps = ChooseBlockSteps();
     VOICE* playing[kMixerVoices];
     VOICE_SHAPE shapes[kMixerVoices];
     int count = 0;
@@ -402,26 +655,26 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames)
             ++count;
         }
     }
-    alignas(32) float positions[kMixerVoices][kBlockFrames + 4];
-    alignas(32) float contributions[kBlockFrames];
+    alignas(64) float positions[kMixerVoices][kRowFloats];
+    // Zero at first, so that the lanes past a block's last frame hold integers of the range like the others.
+    alignas(64) float left[kRowFloats] = {};
+    alignas(64) float right[kRowFloats] = {};
     for (int start = 0; start < frames && count > 0; start += kBlockFrames)
     {
         const int blockFrames = frames - start < kBlockFrames ? frames - start : kBlockFrames;
-        for (int first = 0; first < count; first += 4 * kPositionGroups)
+        float starts[kMixerVoices];
+        for (int i = 0; i < count; ++i)
         {
-            float starts[4 * kPositionGroups];
-            const int group = count - first < 4 * kPositionGroups ? count - first : 4 * kPositionGroups;
-            for (int lane = 0; lane < group; ++lane)
-            {
-                starts[lane] = playing[first + lane]->position;
-            }
-            BlockPositions(shapes + first, starts, group, blockFrames, positions + first);
+            starts[i] = playing[i]->position;
         }
+        steps.positions(shapes, starts, count, blockFrames, positions);
+        uint8_t* stream = buffer + size_t(start) * 4;
+        const bool sameChannels = LoadBlock(stream, blockFrames, left, right);
+        float* added = sameChannels ? nullptr : right;
         int stillPlaying = 0;
         for (int i = 0; i < count; ++i)
         {
-            const int played = steps.contributions(shapes[i], positions[i], blockFrames, contributions);
-            steps.add(buffer + size_t(start) * 4, contributions, played);
+            const int played = steps.voice(shapes[i], positions[i], blockFrames, left, added);
             VOICE& voice = *playing[i];
             voice.position = positions[i][played];
             if (played < blockFrames)
@@ -433,11 +686,82 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames)
             shapes[stillPlaying] = shapes[i];
             ++stillPlaying;
         }
+        StoreBlock(left, sameChannels ? left : right, blockFrames, stream);
         count = stillPlaying;
     }
 }
 #endif
+
+MIXER_PATH WidestMixerPath()
+{
+    for (MIXER_PATH path : {kMixerAvx512, kMixerAvx2, kMixerSse2})
+    {
+        if (MixerPathAvailable(path))
+        {
+            return path;
+        }
+    }
+    return kMixerPortable;
+}
+
+// Chosen on first use rather than at static initialisation, which may run before the processor is queried.
+MIXER_PATH& MixerPath()
+{
+    static MIXER_PATH path = WidestMixerPath();
+    return path;
+}
 } // namespace
+
+bool MixerPathAvailable(MIXER_PATH path)
+{
+    switch (path)
+    {
+    case kMixerPortable:
+        return true;
+#if defined(__SSE2__)
+    case kMixerSse2:
+        return true;
+    case kMixerAvx2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+    case kMixerAvx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    default:
+        return false;
+    }
+}
+
+bool SelectMixerPath(MIXER_PATH path)
+{
+    if (!MixerPathAvailable(path))
+    {
+        return false;
+    }
+    MixerPath() = path;
+    return true;
+}
+
+MIXER_PATH SelectedMixerPath()
+{
+    return MixerPath();
+}
+
+const char* MixerPathName(MIXER_PATH path)
+{
+    switch (path)
+    {
+    case kMixerAvx512:
+        return "AVX-512";
+    case kMixerAvx2:
+        return "AVX2";
+    case kMixerSse2:
+        return "SSE2";
+    default:
+        return "portable";
+    }
+}
 
 void MixVoice(VOICE& voice, uint8_t* out, int frames)
 {
@@ -465,8 +789,12 @@ int MIXER::Mix(uint8_t* buffer, int length)
 {
     const int frames = length / 4;
 #if defined(__SSE2__)
-    MixWide(voices, buffer, frames);
-#else
+    if (MixerPath() != kMixerPortable)
+    {
+        MixWide(voices, buffer, frames, StepsOf(MixerPath()));
+        return 0;
+    }
+#endif
     for (VOICE& voice : voices)
     {
         if (voice.flags & kVoicePlaying)
@@ -474,7 +802,6 @@ int MIXER::Mix(uint8_t* buffer, int length)
             MixVoice(voice, buffer, frames);
         }
     }
-#endif
     return 0;
 }
 

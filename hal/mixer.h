@@ -45,5 +45,25 @@ struct MIXER
 };
 
 // Adds one playing voice into frames stereo frames of out (the byte layout of MIXER::Mix), frame by frame. Mix
-// gives the same bytes; it uses this path on processors without SSE2 and a wider one on x86-64.
+// gives the same bytes on every path; the portable path mixes this way.
 void MixVoice(VOICE& voice, uint8_t* out, int frames);
+
+// The ways MIXER::Mix can go: frame by frame (any processor), or four (SSE2, every x86-64 processor), eight (AVX2)
+// or sixteen (AVX-512) frames at a time. All give the same bytes.
+enum MIXER_PATH
+{
+    kMixerPortable,
+    kMixerSse2,
+    kMixerAvx2,
+    kMixerAvx512,
+};
+
+// True when this build and this processor can run the path.
+bool MixerPathAvailable(MIXER_PATH path);
+// Makes every mixer take the path from now on (not while a device is mixing); false, with nothing changed, when it
+// is not available.
+bool SelectMixerPath(MIXER_PATH path);
+// The path mixers take: at first the widest available one.
+MIXER_PATH SelectedMixerPath();
+// "portable", "SSE2", "AVX2" or "AVX-512", for benchmarks and test names.
+const char* MixerPathName(MIXER_PATH path);

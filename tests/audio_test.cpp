@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -378,7 +379,34 @@ float RandomIn(uint32_t* state, float low, float high)
 // a tenth to four frames per output frame, volumes that saturate, negative ones and large gains on quiet sounds,
 // positions just before a loop end or the sound's end, streams that already hold loud samples, buffers of odd sizes and
 // idle or data-less voices between the playing ones.
-TEST(MixerTest, MixesBitForBitLikeTheFrameByFrameFormula)
+// The mixer tests below run once per path (portable, SSE2, AVX2, AVX-512): every path this processor runs must
+// give the same bytes. A path the processor lacks is skipped.
+class MixerPathTest : public ::testing::TestWithParam<MIXER_PATH>
+{
+protected:
+    void SetUp() override
+    {
+        if (!SelectMixerPath(GetParam()))
+        {
+            GTEST_SKIP() << MixerPathName(GetParam()) << " is not available on this processor";
+        }
+    }
+    void TearDown() override { SelectMixerPath(widest); }
+
+private:
+    const MIXER_PATH widest = SelectedMixerPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest, ::testing::Values(kMixerPortable, kMixerSse2, kMixerAvx2, kMixerAvx512),
+                         [](const ::testing::TestParamInfo<MIXER_PATH>& info)
+                         {
+                             return info.param == kMixerAvx512 ? std::string("Avx512")
+                                    : info.param == kMixerAvx2 ? std::string("Avx2")
+                                    : info.param == kMixerSse2 ? std::string("Sse2")
+                                                               : std::string("Portable");
+                         });
+
+TEST_P(MixerPathTest, MixesBitForBitLikeTheFrameByFrameFormula)
 {
     uint32_t state = 2024u;
     std::vector<std::vector<int16_t>> sounds;
@@ -469,6 +497,97 @@ TEST(MixerTest, MixesBitForBitLikeTheFrameByFrameFormula)
                 ASSERT_EQ(engineVoices[v]->position, reference[v].position) << "round " << round << " voice " << v;
             }
         }
+    }
+}
+
+// A step that takes the position out of the sound in one go, or out of the range of 32-bit frame numbers: the
+// voice plays its first frame and then stops where the position went, or jumps back to its loop's start each frame.
+// On a constant sound every interpolated frame is that constant.
+TEST_P(MixerPathTest, StepsBeyondTheSoundStopOrWrapTheVoice)
+{
+    struct CASE
+    {
+        bool loops;
+        float step;
+        int framesPlayed;
+        float position; // after the buffer
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CASE cases[] = {
+        {false, 150.0f, 1, 150.0f}, {false, 3e9f, 1, 3e9f}, {false, -3e9f, 1, -3e9f}, {false, 1e30f, 1, 1e30f},
+        {false, inf, 1, inf},       {false, -inf, 1, -inf}, {false, nan, 1, nan},     {true, 3e9f, 70, 10.0f},
+        {true, inf, 70, 10.0f},     {true, nan, 1, nan},
+    };
+    const std::vector<int16_t> data(100, 1000);
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "loops " << c.loops << " step " << c.step);
+        const SAMPLE sample(data.data(), 100, c.loops ? 10 : 0, c.loops ? 100 : 0);
+        MIXER mixer;
+        Play(mixer.voices[3], &sample, 0.0f, c.step, 1.0f);
+        Stream stream(70 * 4);
+        stream.Mix(mixer);
+        for (int n = 0; n < 70; ++n)
+        {
+            ASSERT_EQ(stream.Get(n, 0), n < c.framesPlayed ? 1000 : 0) << "frame " << n;
+            ASSERT_EQ(stream.Get(n, 1), n < c.framesPlayed ? 1000 : 0) << "frame " << n;
+        }
+        EXPECT_EQ((mixer.voices[3].flags & kVoicePlaying) != 0, c.framesPlayed == 70);
+        if (std::isnan(c.position))
+        {
+            EXPECT_TRUE(std::isnan(mixer.voices[3].position));
+        }
+        else
+        {
+            EXPECT_EQ(mixer.voices[3].position, c.position);
+        }
+    }
+}
+
+// Steps on either side of four frames, where sixteen frames' neighbours stop fitting in one reading of the sound,
+// and voices that reach the sound's end, where such a reading would leave the data, against the frame-by-frame
+// formula. The sound is allocated to its exact length, so a memory checker sees any read past it.
+TEST_P(MixerPathTest, FramesFarApartOrNearTheEndMixLikeTheFrameByFrameFormula)
+{
+    struct CASE
+    {
+        float step;
+        float start;
+    };
+    std::vector<CASE> cases;
+    for (float step = 3.75f; step <= 4.5f; step += 1.0f / 32.0f)
+    {
+        for (float start : {0.0f, 0.25f, 0.5f, 0.875f})
+        {
+            cases.push_back({step, start});
+        }
+    }
+    for (float start = 860.0f; start < 940.0f; start += 3.25f)
+    {
+        cases.push_back({1.0f, start});
+        cases.push_back({0.5f, start});
+    }
+    uint32_t state = 7u;
+    std::vector<int16_t> data(1000);
+    for (int16_t& value : data)
+    {
+        value = int16_t(int(NextRandom(&state) % 65536u) - 32768);
+    }
+    const SAMPLE sample(data.data(), uint32_t(data.size()));
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "step " << c.step << " start " << c.start);
+        MIXER mixer;
+        Play(mixer.voices[0], &sample, c.start, c.step, 0.3f);
+        VOICE single = mixer.voices[0];
+        Stream engine(250 * 4);
+        Stream expected(250 * 4);
+        engine.Mix(mixer);
+        MixVoice(single, expected.bytes.data(), 250);
+        ASSERT_EQ(engine.bytes, expected.bytes);
+        EXPECT_EQ(mixer.voices[0].position, single.position);
+        EXPECT_EQ(mixer.voices[0].flags, single.flags);
     }
 }
 
