@@ -123,25 +123,30 @@ bool NearestFloat(double near, float& value)
     return true;
 }
 
-// Reads the digits at p into the significant digits of a number (at most kMaxShortDigits of them; leading zeros
-// are not significant), moving p past them. Digits after the first nineteen significant ones are dropped, each
-// raising *exponent by one when it stands before the point; each significant digit after the point lowers it.
-void ReadSignificantDigits(const char*& p, const char* end, bool fraction, uint64_t& digits, int& significant,
-                           long& exponent)
+// The significant digits of a number written with more than kMaxShortDigits digits (leading zeros are not
+// significant): the first nineteen as one integer, and the power of ten that scales it, *exponent adjusted for
+// the digits dropped before the point and those kept after it.
+uint64_t FirstSignificantDigits(const char* whole, long wholeDigits, const char* fraction, long fractionDigits,
+                                long* exponent)
 {
-    for (; p != end && IsDigit(*p); ++p)
+    uint64_t digits = 0;
+    int significant = 0;
+    for (long i = 0; i < wholeDigits + fractionDigits; ++i)
     {
+        const bool inFraction = i >= wholeDigits;
+        const char c = inFraction ? fraction[i - wholeDigits] : whole[i];
         if (significant < kMaxShortDigits)
         {
-            digits = digits * 10 + uint64_t(*p - '0');
+            digits = digits * 10 + uint64_t(c - '0');
             significant += digits != 0;
-            exponent -= fraction;
+            *exponent -= inFraction;
         }
         else
         {
-            exponent += !fraction;
+            *exponent += !inFraction;
         }
     }
+    return digits;
 }
 
 // The common case of a document's numbers, read without the general conversion: a power of ten up to 10^22
@@ -158,27 +163,38 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     const char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative;
-    uint64_t digits = 0;
-    int significant = 0;
-    long exponent = 0; // of ten
+    uint64_t digits = 0; // the digits as one integer; wraps past kMaxShortDigits digits, which are read again
     const char* const whole = p;
-    ReadSignificantDigits(p, end, false, digits, significant, exponent);
-    const bool wholeDigits = p != whole;
-    bool fractionDigits = false;
+    for (; p != end && IsDigit(*p); ++p)
+    {
+        digits = digits * 10 + uint64_t(*p - '0');
+    }
+    const long wholeDigits = p - whole;
+    const char* fraction = p;
+    long fractionDigits = 0;
     if (p != end && *p == (decimalComma ? ',' : '.'))
     {
-        const char* const fraction = ++p;
-        ReadSignificantDigits(p, end, true, digits, significant, exponent);
-        fractionDigits = p != fraction;
-        if (decimalComma && (!wholeDigits || !fractionDigits || p - begin > kLongestCommaToken ||
+        fraction = ++p;
+        for (; p != end && IsDigit(*p); ++p)
+        {
+            digits = digits * 10 + uint64_t(*p - '0');
+        }
+        fractionDigits = p - fraction;
+        if (decimalComma && (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken ||
                              (p != end && !IsSpace(*p))))
         {
             return false;
         }
     }
-    if (!wholeDigits && !fractionDigits)
+    if (wholeDigits + fractionDigits == 0)
     {
         return false;
+    }
+    long exponent = -fractionDigits; // of ten
+    if (wholeDigits + fractionDigits > kMaxShortDigits)
+    {
+        exponent = 0;
+        digits = FirstSignificantDigits(whole, wholeDigits, fraction, fractionDigits, &exponent);
     }
     if (p != end && (*p == 'e' || *p == 'E'))
     {
