@@ -90,6 +90,10 @@ bool ScanInteger(std::string_view text, size_t* pos, long long& value)
     return true;
 }
 
+// Powers of ten that floats hold exactly (5^10 < 2^24), and the integers they hold exactly.
+constexpr float kExactFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr long kMaxExactFloatPowerOfTen = 10;
+constexpr uint64_t kMaxExactFloatInteger = uint64_t(1) << 24;
 // Powers of ten that doubles hold exactly (5^22 < 2^53).
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -218,7 +222,15 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
         return false;
     }
     float magnitude = 0.0f;
-    if (digits != 0)
+    if (digits <= kMaxExactFloatInteger && exponent <= kMaxExactFloatPowerOfTen &&
+        exponent >= -kMaxExactFloatPowerOfTen)
+    {
+        // Both exact floats: one float multiply or divide rounds the number itself.
+        const float integer = static_cast<float>(digits);
+        magnitude = exponent >= 0 ? integer * kExactFloatPowersOfTen[exponent]
+                                  : integer / kExactFloatPowersOfTen[-exponent];
+    }
+    else if (digits != 0)
     {
         if (exponent > kMaxExactPowerOfTen || exponent < -kMaxExactPowerOfTen)
         {
