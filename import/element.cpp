@@ -184,8 +184,8 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
             digits = digits * 10 + uint64_t(*p - '0');
         }
         fractionDigits = p - fraction;
-        if (decimalComma && (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken ||
-                             (p != end && !IsSpace(*p))))
+        if (decimalComma &&
+            (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
         {
             return false;
         }
@@ -227,8 +227,8 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     {
         // Both exact floats: one float multiply or divide rounds the number itself.
         const float integer = static_cast<float>(digits);
-        magnitude = exponent >= 0 ? integer * kExactFloatPowersOfTen[exponent]
-                                  : integer / kExactFloatPowersOfTen[-exponent];
+        magnitude =
+            exponent >= 0 ? integer * kExactFloatPowersOfTen[exponent] : integer / kExactFloatPowersOfTen[-exponent];
     }
     else if (digits != 0)
     {
@@ -237,7 +237,8 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
             return false;
         }
         const double integer = static_cast<double>(digits);
-        const double near = exponent >= 0 ? integer * kExactPowersOfTen[exponent] : integer / kExactPowersOfTen[-exponent];
+        const double near =
+            exponent >= 0 ? integer * kExactPowersOfTen[exponent] : integer / kExactPowersOfTen[-exponent];
         if (!NearestFloat(near, magnitude))
         {
             return false;

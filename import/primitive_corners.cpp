@@ -142,8 +142,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
                     // Every corner the list holds: each takes at least one number, so the stream ends first.
                     NUMBER_STREAM p(ElementText(list));
                     const int first = out->CornerCount();
-                    const int corners =
-                        static_cast<int>(AppendCorners(p, std::numeric_limits<long long>::max(), out));
+                    const int corners = static_cast<int>(AppendCorners(p, std::numeric_limits<long long>::max(), out));
                     if (corners < 3)
                     {
                         return;
