@@ -2,21 +2,26 @@
 // (DOM parse, node walk, geometry, materials with cached textures, lights, GL upload), and the teapot alone split
 // into the DOM's parse and the whole load. Reports milliseconds per document and megabytes (10^6 bytes) of
 // document text per second, on wall-clock time measured around the loads only (the GL driver may work on threads
-// of its own; scene set-up and tear-down are not counted). Needs a display for the GL uploads (run under Xvfb
-// like the tests).
+// of its own; scene set-up and tear-down are not counted), and the teapot's number reading alone. Needs a
+// display for the GL uploads (run under Xvfb like the tests).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/armature.h"
 #include "bench/support/bench_support.h"
 #include "import/document.h"
+#include "import/element.h"
+#include "import/import_report.h"
 #include "scene/model.h"
 #include "scene/scene.h"
 #include "tests/gl_test_support.h"
@@ -234,6 +239,45 @@ BENCHMARK(BM_AnimatedSkinOfManyJoints)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// The number reader alone: every number of the teapot's float arrays, read through NUMBER_STREAM as the mesh
+// import reads them. Argument 0: as written, with decimal points; 1: each point turned into a decimal comma, as
+// exporters under a comma locale write them, read by the extended import. Compare the numbers per second.
+void BM_ReadTeapotNumbers(benchmark::State& state)
+{
+    std::ifstream file(kModelFile, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arrays;
+    for (size_t at = document.find("<float_array"); at != std::string::npos; at = document.find("<float_array", at))
+    {
+        const size_t open = document.find('>', at) + 1;
+        const size_t close = document.find("</float_array>", open);
+        arrays.push_back(document.substr(open, close - open));
+        if (state.range(0) == 1)
+        {
+            std::replace(arrays.back().begin(), arrays.back().end(), '.', ',');
+        }
+        at = close;
+    }
+    g_ImportOptions.extended = state.range(0) == 1;
+    size_t numbers = 0;
+    for (auto _ : state)
+    {
+        for (const std::string& text : arrays)
+        {
+            NUMBER_STREAM stream(text);
+            float value = 0.0f;
+            while (stream.ReadFloat(value))
+            {
+                benchmark::DoNotOptimize(value);
+                ++numbers;
+            }
+        }
+    }
+    g_ImportOptions.extended = false;
+    state.SetItemsProcessed(static_cast<int64_t>(numbers));
+}
+BENCHMARK(BM_ReadTeapotNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "import/import_report.h"
 
@@ -89,44 +90,115 @@ bool ScanInteger(std::string_view text, size_t* pos, long long& value)
     return true;
 }
 
-constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that floats hold exactly (5^10 < 2^24), and the integers they hold exactly.
+constexpr float kExactFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr long kMaxExactFloatPowerOfTen = 10;
+constexpr uint64_t kMaxExactFloatInteger = uint64_t(1) << 24;
+// Powers of ten that doubles hold exactly (5^22 < 2^53).
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPowerOfTen = 22;
+constexpr int kMaxShortDigits = 19; // nineteen digits never overflow 64 bits
+// Characters of the longest token with a decimal comma that is read; longer ones are too long for any float.
+constexpr long kLongestCommaToken = 63;
 
-// The common case of a document's numbers, read without the general conversion: at most 2^24 as the integer of
-// its significant digits and a power of ten up to 10^10 either way. Both are exact floats, so one float multiply
-// or divide rounds the value correctly, to the same float the general conversion gives. False, with nothing
-// read, for any other number (more digits, larger exponents, "inf", a token that goes on after the number): the
+// The float nearest a number from a double within kMaxDoubleError units of the double's last place of it, or
+// false when the double cannot tell: outside the normal float range, or within that error of a point halfway
+// between two floats (the number may then lie on the other side of the point). Every such halfway point is a
+// double whose last 29 bits, those a float has no room for, are 1 followed by zeros; a double farther from it
+// than the error has the number on its own side of it, so both round to the same float.
+constexpr uint64_t kMaxDoubleError = 8;
+bool NearestFloat(double near, float& value)
+{
+    if (near < static_cast<double>(std::numeric_limits<float>::min()) ||
+        near > static_cast<double>(std::numeric_limits<float>::max()))
+    {
+        return false;
+    }
+    uint64_t bits = 0;
+    std::memcpy(&bits, &near, sizeof(bits));
+    constexpr uint64_t kDroppedBits = (uint64_t(1) << 29) - 1;
+    constexpr uint64_t kHalfway = uint64_t(1) << 28;
+    if ((bits & kDroppedBits) - (kHalfway - kMaxDoubleError) <= 2 * kMaxDoubleError)
+    {
+        return false;
+    }
+    value = static_cast<float>(near);
+    return true;
+}
+
+// The significant digits of a number written with more than kMaxShortDigits digits (leading zeros are not
+// significant): the first nineteen as one integer, and the power of ten that scales it, *exponent adjusted for
+// the digits dropped before the point and those kept after it.
+uint64_t FirstSignificantDigits(const char* whole, long wholeDigits, const char* fraction, long fractionDigits,
+                                long* exponent)
+{
+    uint64_t digits = 0;
+    int significant = 0;
+    for (long i = 0; i < wholeDigits + fractionDigits; ++i)
+    {
+        const bool inFraction = i >= wholeDigits;
+        const char c = inFraction ? fraction[i - wholeDigits] : whole[i];
+        if (significant < kMaxShortDigits)
+        {
+            digits = digits * 10 + uint64_t(c - '0');
+            significant += digits != 0;
+            *exponent -= inFraction;
+        }
+        else
+        {
+            *exponent += !inFraction;
+        }
+    }
+    return digits;
+}
+
+// The common case of a document's numbers, read without the general conversion: a power of ten up to 10^22
+// either way (an exact double) and the first nineteen significant digits as one integer. Its double, one
+// multiply or divide by the power, and the digits dropped past the nineteenth are each off by less than a part
+// in 2^53 (2^59 for the dropped digits), so the result is within kMaxDoubleError units of its last place of the
+// number and NearestFloat gives the nearest float, the same float the general conversion gives. With
+// decimalComma the fraction follows a comma instead of a point, as in a text that writes decimal commas: then
+// digits must stand on both sides of it and no exponent may follow. False, with nothing read, for any other
+// token (larger exponents, "inf", a token that goes on after the number, a value NearestFloat cannot tell): the
 // general conversion decides those.
-bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value)
+bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value, bool decimalComma = false)
 {
     const char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative;
-    uint32_t digits = 0; // the significant digits as one integer
-    int exponent = 0;    // of ten
-    bool any = false;
-    for (; p != end && IsDigit(*p); ++p, any = true)
+    uint64_t digits = 0; // the digits as one integer; wraps past kMaxShortDigits digits, which are read again
+    const char* const whole = p;
+    for (; p != end && IsDigit(*p); ++p)
     {
-        digits = digits * 10 + uint32_t(*p - '0');
-        if (digits > (1u << 24))
+        digits = digits * 10 + uint64_t(*p - '0');
+    }
+    const long wholeDigits = p - whole;
+    const char* fraction = p;
+    long fractionDigits = 0;
+    if (p != end && *p == (decimalComma ? ',' : '.'))
+    {
+        fraction = ++p;
+        for (; p != end && IsDigit(*p); ++p)
+        {
+            digits = digits * 10 + uint64_t(*p - '0');
+        }
+        fractionDigits = p - fraction;
+        if (decimalComma &&
+            (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
         {
             return false;
         }
     }
-    if (p != end && *p == '.')
-    {
-        for (++p; p != end && IsDigit(*p); ++p, any = true)
-        {
-            digits = digits * 10 + uint32_t(*p - '0');
-            --exponent;
-            if (digits > (1u << 24))
-            {
-                return false;
-            }
-        }
-    }
-    if (!any)
+    if (wholeDigits + fractionDigits == 0)
     {
         return false;
+    }
+    long exponent = -fractionDigits; // of ten
+    if (wholeDigits + fractionDigits > kMaxShortDigits)
+    {
+        exponent = 0;
+        digits = FirstSignificantDigits(whole, wholeDigits, fraction, fractionDigits, &exponent);
     }
     if (p != end && (*p == 'e' || *p == 'E'))
     {
@@ -145,12 +217,33 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
         }
         exponent += negativeExponent ? -written : written;
     }
-    if ((p != end && !IsSpace(*p)) || exponent > 10 || exponent < -10)
+    if (p != end && !IsSpace(*p))
     {
         return false;
     }
-    const float magnitude =
-        exponent >= 0 ? float(digits) * kPowersOfTen[exponent] : float(digits) / kPowersOfTen[-exponent];
+    float magnitude = 0.0f;
+    if (digits <= kMaxExactFloatInteger && exponent <= kMaxExactFloatPowerOfTen &&
+        exponent >= -kMaxExactFloatPowerOfTen)
+    {
+        // Both exact floats: one float multiply or divide rounds the number itself.
+        const float integer = static_cast<float>(digits);
+        magnitude =
+            exponent >= 0 ? integer * kExactFloatPowersOfTen[exponent] : integer / kExactFloatPowersOfTen[-exponent];
+    }
+    else if (digits != 0)
+    {
+        if (exponent > kMaxExactPowerOfTen || exponent < -kMaxExactPowerOfTen)
+        {
+            return false;
+        }
+        const double integer = static_cast<double>(digits);
+        const double near =
+            exponent >= 0 ? integer * kExactPowersOfTen[exponent] : integer / kExactPowersOfTen[-exponent];
+        if (!NearestFloat(near, magnitude))
+        {
+            return false;
+        }
+    }
     value = negative ? -magnitude : magnitude;
     *stop = p;
     return true;
@@ -203,7 +296,7 @@ bool ScanFloat(std::string_view text, size_t* pos, float& value)
 bool ScanCommaDecimal(std::string_view text, size_t* pos, float& value)
 {
     size_t at = *pos;
-    char token[64];
+    char token[kLongestCommaToken + 1];
     size_t length = 0;
     if (at < text.size() && (text[at] == '-' || text[at] == '+'))
     {
@@ -381,9 +474,18 @@ bool NUMBER_STREAM::ReadFloat(float& value)
         return false;
     }
     SkipSpace();
+    // Most tokens are short numbers, decimal commas included once the text is known to write them.
+    const char* const begin = text.data() + cursor;
+    const char* stop = nullptr;
+    float read = 0.0f;
+    if (ScanShortFloat(begin, text.data() + text.size(), &stop, read, decimalCommas == 1))
+    {
+        value = read;
+        cursor += static_cast<size_t>(stop - begin);
+        return true;
+    }
     // Only a whole token is a number: "1.5x" or "2..5" is malformed, not 1.5 followed by something else.
     size_t at = cursor;
-    float read = 0.0f;
     failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
     if (failed && at < text.size() && text[at] == ',')
     {

@@ -440,21 +440,27 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                 ++dropped;
                 continue;
             }
+            // Until a corner of this triangle adds a vertex, the table is as the first look-ups found it.
+            bool tableChanged = false;
             for (size_t k = 0; k < 3; ++k)
             {
                 if (vertex[k] >= 0)
                 {
                     continue;
                 }
-                size_t at = 0;
-                vertex[k] = table.Find(key[k], keys, &at);
-                if (vertex[k] >= 0)
+                size_t at = slot[k];
+                if (tableChanged)
                 {
-                    continue; // made a moment ago by an earlier corner of this triangle
+                    vertex[k] = table.Find(key[k], keys, &at);
+                    if (vertex[k] >= 0)
+                    {
+                        continue; // made a moment ago by an earlier corner of this triangle
+                    }
                 }
                 vertex[k] = static_cast<int32_t>(keys.size());
                 table.Set(at, vertex[k]);
                 keys.push_back(key[k]);
+                tableChanged = true;
             }
             indices.insert(indices.end(), {uint16_t(vertex[0]), uint16_t(vertex[1]), uint16_t(vertex[2])});
         }

@@ -142,12 +142,13 @@ void MESH_SOURCES::Read(SOURCE_VALUES& values)
     // At most the count the array claims, and never more than its text holds: every number read takes a token of
     // at least one character and its separator, which also bounds the reservation.
     const size_t claimed = static_cast<size_t>(std::max(0, ReadIntAttribute(floatArray, "count")));
-    values.numbers.reserve(std::min(claimed, text.size() / 2 + 1));
-    float number = 0.0f;
-    while (values.numbers.size() < claimed && numbers.ReadFloat(number))
+    values.numbers.resize(std::min(claimed, text.size() / 2 + 1));
+    size_t read = 0;
+    while (read < values.numbers.size() && numbers.ReadFloat(values.numbers[read]))
     {
-        values.numbers.push_back(number);
+        ++read;
     }
+    values.numbers.resize(read);
 
     ELEMENT accessor = ChildElement(ChildElement(source, "technique_common"), "accessor");
     int stride = ReadIntAttribute(accessor, "stride");

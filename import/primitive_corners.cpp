@@ -2,6 +2,7 @@
 #include "import/primitive_corners.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "import/import_report.h"
@@ -138,10 +139,10 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     ForEachList(primitive, kind, count,
                 [&](ELEMENT list, int holes)
                 {
+                    // Every corner the list holds: each takes at least one number, so the stream ends first.
                     NUMBER_STREAM p(ElementText(list));
                     const int first = out->CornerCount();
-                    const int corners =
-                        static_cast<int>(AppendCorners(p, static_cast<long long>(p.CountTokens()), out));
+                    const int corners = static_cast<int>(AppendCorners(p, std::numeric_limits<long long>::max(), out));
                     if (corners < 3)
                     {
                         return;

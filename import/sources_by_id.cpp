@@ -121,15 +121,15 @@ long long ReadTrianglesCountingLosses(SUBMESH* submesh, ELEMENT triangles, int v
     {
         return 0;
     }
-    NUMBER_STREAM numbers(ElementText(ChildElement(triangles, "p")));
-    long long available = static_cast<long long>(numbers.CountTokens() / 3);
-    long long wanted = std::max(0LL, std::min<long long>(count, available));
+    const std::string_view text = ElementText(ChildElement(triangles, "p"));
+    NUMBER_STREAM numbers(text);
 
     // A number that is not an unsigned 16-bit integer ends the list; a triangle naming a vertex the mesh does not
-    // have is left out on its own.
+    // have is left out on its own. Every triangle takes at least six characters, which bounds the reservation.
     std::vector<uint16_t> kept;
-    kept.reserve(static_cast<size_t>(wanted) * 3);
-    for (long long t = 0; t < wanted; ++t)
+    kept.reserve(static_cast<size_t>(std::max(0LL, std::min<long long>(count, text.size() / 6 + 1))) * 3);
+    long long read = 0;
+    for (; read < count; ++read)
     {
         uint16_t corner[3];
         if (!numbers.ReadIndex(corner[0]) || !numbers.ReadIndex(corner[1]) || !numbers.ReadIndex(corner[2]))
@@ -140,6 +140,14 @@ long long ReadTrianglesCountingLosses(SUBMESH* submesh, ELEMENT triangles, int v
         {
             kept.insert(kept.end(), corner, corner + 3);
         }
+    }
+    // The triangles the list was meant to hold: the count, or as many as its numbers make. Counted only when the
+    // reading stopped early, which a well-formed list never does.
+    long long wanted = std::max(0, count);
+    if (read < wanted)
+    {
+        const long long available = static_cast<long long>(NUMBER_STREAM(text).CountTokens() / 3);
+        wanted = std::min(wanted, available);
     }
     int indexCount = static_cast<int>(kept.size());
     if (submesh->indices.Resize(indexCount) && indexCount > 0)

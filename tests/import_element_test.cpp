@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -206,52 +207,171 @@ TEST(ImportElement, DecimalNumbersAndNumberStreams)
 
 } // namespace
 
-// Every decimal number reads as the float the C library's conversion makes of it, bit for bit: short numbers take
-// a quick path of their own, the rest the general conversion. Random texts cover the quick path's bounds (2^24,
-// 10^10 either way) and both sides of them, signs, leading zeros, fractions without integer part and exponents.
-TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
+namespace
 {
-    std::mt19937 random(20261215);
-    std::uniform_int_distribution<int> digitCount(1, 12);
+
+// The float the C library's conversion makes of a text, as bits, with a decimal comma read as a point.
+uint32_t LibraryBits(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', '.');
+    const float value = std::strtof(text.c_str(), nullptr);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Reads a text's first number through a stream; the bits of the float read.
+uint32_t StreamBits(const std::string& text)
+{
+    NUMBER_STREAM numbers(text);
+    float read = 0.0f;
+    EXPECT_TRUE(numbers.ReadFloat(read)) << text;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &read, sizeof(bits));
+    return bits;
+}
+
+// A random decimal number: sign, up to 24 digits before and after the point (leading zeros included), an
+// exponent now and then; with decimalComma, a comma between digits instead of a point and no exponent.
+std::string RandomDecimal(std::mt19937& random, bool decimalComma)
+{
+    std::uniform_int_distribution<int> digitCount(1, 24);
     std::uniform_int_distribution<int> digit(0, 9);
     std::uniform_int_distribution<int> coin(0, 3);
-    std::uniform_int_distribution<int> exponent(-14, 14);
-    for (int i = 0; i < 200000; ++i)
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::string text = coin(random) == 0 ? "-" : "";
+    const int whole = decimalComma ? digitCount(random) : digitCount(random) - 4; // zero or fewer: no integer part
+    for (int d = 0; d < whole; ++d)
     {
-        std::string text = coin(random) == 0 ? "-" : "";
-        const int whole = digitCount(random) - 4; // zero or fewer: no integer part
-        for (int d = 0; d < whole; ++d)
+        text += char('0' + (coin(random) == 0 ? 0 : digit(random)));
+    }
+    if (decimalComma || whole <= 0 || coin(random) != 0)
+    {
+        text += decimalComma ? ',' : '.';
+        const int fraction = digitCount(random);
+        for (int d = 0; d < fraction; ++d)
         {
             text += char('0' + digit(random));
         }
-        if (whole <= 0 || coin(random) != 0)
+    }
+    if (!decimalComma && coin(random) == 0)
+    {
+        text += (coin(random) == 0 ? "E" : "e") + std::to_string(exponent(random));
+    }
+    return text;
+}
+
+} // namespace
+
+// Every decimal number reads as the float the C library's conversion makes of it, bit for bit: most numbers take
+// a quick path of their own, the rest the general conversion. Random texts cover the quick path's bounds (19
+// significant digits, 2^53, 10^22 either way) and both sides of them, signs, leading zeros, fractions without
+// integer part, exponents and, in the extended import, decimal commas.
+TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
+{
+    std::mt19937 random(20261215);
+    for (bool decimalComma : {false, true})
+    {
+        IMPORT_MODE mode(decimalComma);
+        for (int i = 0; i < 200000; ++i)
         {
-            text += '.';
-            const int fraction = digitCount(random);
-            for (int d = 0; d < fraction; ++d)
+            const std::string text = RandomDecimal(random, decimalComma);
+            ASSERT_EQ(StreamBits(text), LibraryBits(text)) << text;
+            // A comma in the second number of a text, after the stream learnt that the text writes them.
+            if (decimalComma)
             {
-                text += char('0' + digit(random));
+                const std::string second = "1,5 " + text;
+                NUMBER_STREAM numbers(second);
+                float read = 0.0f;
+                ASSERT_TRUE(numbers.ReadFloat(read) && numbers.ReadFloat(read)) << text;
+                uint32_t bits = 0;
+                std::memcpy(&bits, &read, sizeof(bits));
+                ASSERT_EQ(bits, LibraryBits(text)) << text;
             }
         }
-        if (coin(random) == 0)
-        {
-            text += (coin(random) == 0 ? "E" : "e") + std::to_string(exponent(random));
-        }
-        const float expected = std::strtof(text.c_str(), nullptr);
-        NUMBER_STREAM numbers(text);
-        float read = 0.0f;
-        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
-        ASSERT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
     }
-    // The quick path's edges, exactly.
-    for (const char* text : {"16777216", "16777217", "16777215e10", "1e-10", "1e11", "9999999e-10", "0.000000001", "-0",
-                             "-0.0e5", "123456789012", "3.4028235e38", "1e-45", "1e39"})
+    // The quick path's edges, exactly; and numbers whose double nearest lies exactly on a point halfway between
+    // two floats while the number does not: rounding that double again gives the float on the wrong side.
+    const char* const edges[] = {"16777216",
+                                 "16777217",
+                                 "16777215e10",
+                                 "1e-10",
+                                 "1e11",
+                                 "9999999e-10",
+                                 "0.000000001",
+                                 "-0",
+                                 "-0.0e5",
+                                 "123456789012",
+                                 "3.4028235e38",
+                                 "3.4028236e38",
+                                 "1e-45",
+                                 "1.1754942e-38",
+                                 "1.17549435e-38",
+                                 "1e39",
+                                 "9007199254740993",
+                                 "1e22",
+                                 "1e23",
+                                 "1e-22",
+                                 "1e-23",
+                                 "9999999999999999999",
+                                 "10000000000000000000000000001",
+                                 "0.00000000000000000000000001234",
+                                 "15.22838830947876",
+                                 "0.5872765481472015",
+                                 "6476529865184236e10",
+                                 "2697768678824681e5",
+                                 "0.004664038075134158",
+                                 "0.0004863217909587547",
+                                 "1449217431374412e10",
+                                 "0.07247439999999999",
+                                 "0.08500000000000001",
+                                 "-0.0017453292519943295",
+                                 "1.0000000596046448"};
+    for (const char* text : edges)
     {
-        const float expected = std::strtof(text, nullptr);
-        NUMBER_STREAM numbers(text);
-        float read = 0.0f;
-        ASSERT_TRUE(numbers.ReadFloat(read)) << text;
-        EXPECT_EQ(std::memcmp(&read, &expected, sizeof(float)), 0) << text << ": " << read << " vs " << expected;
+        EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
+    }
+    IMPORT_MODE extended(true);
+    for (const char* text : {"15,22838830947876", "-0,5872765481472015", "21,920870", "0,353625", "16777217,0",
+                             "1,00000000000000000000000001"})
+    {
+        EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
+    }
+}
+
+// A decimal comma is read in a token of at most 63 characters, wherever the token stands in the text; a longer
+// one, and one that is not digits, a comma and digits, ends the stream.
+TEST(ImportElement, DecimalCommaTokensHaveOneForm)
+{
+    IMPORT_MODE extended(true);
+    const std::string longest = "-1," + std::string(60, '5');
+    const struct
+    {
+        std::string token;
+        bool read;
+    } cases[] = {
+        {longest, true}, {longest + "5", false}, {"+2,5", true},   {"2,5e1", false}, {"2,", false},
+        {",5", false},   {"2,,5", false},        {"2,5,5", false}, {"2,5x", false},  {"2e1", true},
+    };
+    for (const auto& c : cases)
+    {
+        for (const std::string& text : {c.token, "1,5 " + c.token})
+        {
+            NUMBER_STREAM numbers(text);
+            float value = 0.0f;
+            bool read = numbers.ReadFloat(value);
+            if (text != c.token)
+            {
+                read = numbers.ReadFloat(value);
+            }
+            EXPECT_EQ(read, c.read) << text;
+            if (c.read)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &value, sizeof(bits));
+                EXPECT_EQ(bits, LibraryBits(c.token)) << text;
+            }
+        }
     }
 }
 

@@ -408,10 +408,14 @@ TEST(ImportGeometryOffsets, TrianglesBeyondTheVertexLimitAreDroppedAndCounted)
     // One index per corner: positions beyond 65,536 are not kept, and the index list ends at the first index
     // that no longer fits 16 bits.
     std::vector<float> positions(3 * 65537, 0.0f);
-    const std::string direct = "<source id=\"m-positions\"><float_array id=\"a\" count=\"" +
-                               std::to_string(positions.size()) + "\">" + Numbers(positions) +
-                               "</float_array></source>" + Vertices() +
-                               Primitive("triangles", 3, Input("VERTEX", "v", 0), "<p>0 1 2 65535 0 1 65536 0 1</p>");
+    const std::string directSources = "<source id=\"m-positions\"><float_array id=\"a\" count=\"" +
+                                      std::to_string(positions.size()) + "\">" + Numbers(positions) +
+                                      "</float_array></source>" + Vertices();
+    const std::string directList = "<p>0 1 2 65535 0 1 65536 0 1</p>";
+    const std::string direct = directSources + Primitive("triangles", 3, Input("VERTEX", "v", 0), directList);
+    // A count beyond the list: only the triangles its numbers make were meant, and one of them is dropped.
+    const std::string countBeyondTheList =
+        directSources + Primitive("triangles", 7, Input("VERTEX", "v", 0), directList);
     struct CASE
     {
         const char* what;
@@ -422,6 +426,7 @@ TEST(ImportGeometryOffsets, TrianglesBeyondTheVertexLimitAreDroppedAndCounted)
     } cases[] = {
         {"de-indexed", deIndexed, 65536, 21845 + 2, fresh - 21845 + 1},
         {"one index per corner", direct, 65536, 2, 1},
+        {"one index per corner, counting more triangles than the list holds", countBeyondTheList, 65536, 2, 1},
     };
     for (const CASE& c : cases)
     {
