@@ -24,6 +24,40 @@ bool SamePoint(const POINT2& a, const POINT2& b)
     return a.x == b.x && a.y == b.y;
 }
 
+// The ear clipping of TriangulatePolygon for a four-cornered outline: the same search in the same order, so the
+// same two triangles, without the general loop's bookkeeping. Quads are most of the polygons exporters write.
+void ClipQuad(int first, const POINT2* at, std::vector<int>* triangles, TRIANGULATION_SCRATCH* scratch)
+{
+    int ear = 0; // when no corner is an ear, the first is cut off
+    for (int i = 0; i < 4; ++i)
+    {
+        const POINT2& a = at[(i + 3) % 4];
+        const POINT2& b = at[i];
+        const POINT2& c = at[(i + 1) % 4];
+        if (Cross(a, b, c) <= 0.0)
+        {
+            continue;
+        }
+        scratch->testsLeft -= 4;
+        const POINT2& q = at[(i + 2) % 4]; // the one corner outside the candidate ear
+        if (SamePoint(q, a) || SamePoint(q, b) || SamePoint(q, c) || !InsideOrOnBorder(q, a, b, c))
+        {
+            ear = i;
+            break;
+        }
+    }
+    triangles->insert(triangles->end(), {first + (ear + 3) % 4, first + ear, first + (ear + 1) % 4});
+    int rest[3];
+    for (int j = 0, r = 0; j < 4; ++j)
+    {
+        if (j != ear)
+        {
+            rest[r++] = j;
+        }
+    }
+    triangles->insert(triangles->end(), {first + rest[0], first + rest[1], first + rest[2]});
+}
+
 } // namespace
 
 void AppendFan(int first, int n, std::vector<int>* triangles)
@@ -89,6 +123,11 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
     {
         const std::array<float, 3>& p = positions[static_cast<size_t>(j)];
         at[static_cast<size_t>(j)] = {double(p[static_cast<size_t>(u)]) * mirror, p[static_cast<size_t>(v)]};
+    }
+    if (n == 4 && scratch->testsLeft > 0)
+    {
+        ClipQuad(first, at.data(), triangles, scratch);
+        return;
     }
     std::vector<int>& left = scratch->ring;
     left.resize(static_cast<size_t>(n));
