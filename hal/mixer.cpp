@@ -180,10 +180,9 @@ struct POSITION_LANES
     alignas(32) float loopStart[8];
 };
 
-void FillPositionLanes(const VOICE_SHAPE* shapes, const float* starts, int voices, int first, int width,
-                       POSITION_LANES* lanes)
+void FillPositionLanes(const VOICE_SHAPE* shapes, const float* starts, int voices, int first, POSITION_LANES* lanes)
 {
-    for (int lane = 0; lane < width; ++lane)
+    for (int lane = 0; lane < 8; ++lane)
     {
         const int voice = first + lane;
         const bool used = voice < voices;
@@ -286,7 +285,7 @@ void VoicePositions4(const VOICE_SHAPE* shapes, const float* starts, int voices,
     for (int first = 0; first < voices; first += 8)
     {
         POSITION_LANES lanes;
-        FillPositionLanes(shapes, starts, voices, first, 8, &lanes);
+        FillPositionLanes(shapes, starts, voices, first, &lanes);
         __m128 position[2], step[2], loopEnd[2], loopStart[2];
         for (int g = 0; g < 2; ++g)
         {
@@ -422,16 +421,16 @@ __attribute__((target("avx2"))) inline void EightPositions(__m256* position, __m
     }
 }
 
-// VoicePositions4 with eight voices to a register, every group of eight voices at once.
-__attribute__((target("avx2"))) void VoicePositions8(const VOICE_SHAPE* shapes, const float* starts, int voices,
+// VoicePositions4 with eight voices to a register, the groups of eight voices that hold a voice all at once.
+template <int kGroups>
+__attribute__((target("avx2"))) void GroupPositions8(const VOICE_SHAPE* shapes, const float* starts, int voices,
                                                      int frames, float (*positions)[kRowFloats])
 {
-    constexpr int kGroups = kMixerVoices / 8;
     __m256 position[kGroups], step[kGroups], loopEnd[kGroups], loopStart[kGroups];
     for (int g = 0; g < kGroups; ++g)
     {
         POSITION_LANES lanes;
-        FillPositionLanes(shapes, starts, voices, 8 * g, 8, &lanes);
+        FillPositionLanes(shapes, starts, voices, 8 * g, &lanes);
         position[g] = _mm256_load_ps(lanes.start);
         step[g] = _mm256_load_ps(lanes.step);
         loopEnd[g] = _mm256_load_ps(lanes.loopEnd);
@@ -444,6 +443,25 @@ __attribute__((target("avx2"))) void VoicePositions8(const VOICE_SHAPE* shapes, 
         {
             EightPositions(&position[g], step[g], loopEnd[g], loopStart[g], &positions[8 * g][n]);
         }
+    }
+}
+
+// A game mostly plays a few voices: only the groups of eight that hold one are worked out.
+__attribute__((target("avx2"))) void VoicePositions8(const VOICE_SHAPE* shapes, const float* starts, int voices,
+                                                     int frames, float (*positions)[kRowFloats])
+{
+    static_assert(kMixerVoices == 24, "the groups of eight below cover every voice");
+    if (voices <= 8)
+    {
+        GroupPositions8<1>(shapes, starts, voices, frames, positions);
+    }
+    else if (voices <= 16)
+    {
+        GroupPositions8<2>(shapes, starts, voices, frames, positions);
+    }
+    else
+    {
+        GroupPositions8<3>(shapes, starts, voices, frames, positions);
     }
 }
 

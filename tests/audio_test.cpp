@@ -439,9 +439,11 @@ TEST_P(MixerPathTest, MixesBitForBitLikeTheFrameByFrameFormula)
         std::vector<REFERENCE_VOICE> reference;
         for (int v = 0; v < kMixerVoices; ++v)
         {
-            if (NextRandom(&state) % 5 == 0)
+            // Idle: one in five, and every round of three also the last 8 or 16 voices, so that the wide paths
+            // mix one, two and three groups of eight.
+            if (NextRandom(&state) % 5 == 0 || v >= kMixerVoices - 8 * (round % 3))
             {
-                continue; // idle
+                continue;
             }
             const SAMPLE* sample = &samples[NextRandom(&state) % samples.size()];
             const uint32_t edge = sample->loopStart != sample->loopEnd ? sample->loopEnd : sample->length;
