@@ -14,7 +14,7 @@ constexpr int kRate = 32000;
 constexpr int kBufferFrames = 1066;
 constexpr int kBuffersPerSecond = kRate / kBufferFrames; // 30, 31980 frames
 
-void MixOneSecond(benchmark::State& state)
+void MixOneSecondOf24Voices(benchmark::State& state)
 {
     std::vector<int16_t> data(kRate);
     for (int i = 0; i < kRate; ++i)
@@ -42,11 +42,6 @@ void MixOneSecond(benchmark::State& state)
     state.counters["voices"] = kMixerVoices;
 }
 
-void MixOneSecondOf24Voices(benchmark::State& state)
-{
-    MixOneSecond(state);
-}
-
 void MixOneSecondOf24VoicesOnPath(benchmark::State& state)
 {
     const MIXER_PATH path = MIXER_PATH(state.range(0));
@@ -57,7 +52,7 @@ void MixOneSecondOf24VoicesOnPath(benchmark::State& state)
         return;
     }
     state.SetLabel(MixerPathName(path));
-    MixOneSecond(state);
+    MixOneSecondOf24Voices(state);
     SelectMixerPath(widest);
 }
 } // namespace
