@@ -117,16 +117,6 @@ int NODE_GRAPH::FindAnywhere(const char* attribute, std::string_view value) cons
     return found == index.end() ? -1 : found->second;
 }
 
-void NODE_GRAPH::ComposeWorlds(const std::vector<DMATRIX4>& locals, std::vector<DMATRIX4>* worlds) const
-{
-    worlds->resize(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-    {
-        const int parent = nodes[i].parent;
-        (*worlds)[i] = parent < 0 ? locals[i] : DMultiply((*worlds)[size_t(parent)], locals[i]);
-    }
-}
-
 void ResetSkeletalLoad()
 {
     g_Load = SKELETAL_LOAD();

@@ -41,8 +41,6 @@ public:
     // The first node of the whole scene, breadth-first over all top-level nodes, whose attribute has the value; -1
     // when none.
     int FindAnywhere(const char* attribute, std::string_view value) const;
-    // world[i] := world[parent] * local[i] over the whole graph, locals given per node.
-    void ComposeWorlds(const std::vector<DMATRIX4>& locals, std::vector<DMATRIX4>* worlds) const;
 
 private:
     using VALUE_INDEX = std::unordered_map<std::string_view, int>;
