@@ -426,19 +426,31 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
         }
     }
     std::vector<BAKE_TARGET> allocated;
+    // The frames of one load together stay within what one animation may hold: a short document can animate
+    // thousands of nodes over a long timeline, and its text bounds neither count.
+    long long matricesLeft = kMaxAnimationMatrices;
     for (const BAKE_TARGET& target : targets)
     {
         const int matrices = target.skin ? target.model->armature->jointCount : 1;
+        const std::string model = "animation of model " + Quoted(target.model->name ? target.model->name : "");
+        const long long needed = static_cast<long long>(frameCount) * matrices;
+        if (needed <= kMaxAnimationMatrices && needed > matricesLeft)
+        {
+            ReportSkipped(model, "the load's animations already hold " +
+                                     std::to_string(kMaxAnimationMatrices - matricesLeft) + " of its " +
+                                     std::to_string(kMaxAnimationMatrices) + " matrices: the model keeps its rest pose");
+            continue;
+        }
         ANIMATION* animation = new ANIMATION;
         if (!AllocateFrames(animation, frameCount, matrices))
         {
             delete animation;
-            ReportSkipped("animation of model " + Quoted(target.model->name ? target.model->name : ""),
-                          std::to_string(frameCount) + " frames x " + std::to_string(matrices) +
-                              " matrices is more than " + std::to_string(kMaxAnimationMatrices) +
-                              ": the model keeps its rest pose");
+            ReportSkipped(model, std::to_string(frameCount) + " frames x " + std::to_string(matrices) +
+                                     " matrices is more than " + std::to_string(kMaxAnimationMatrices) +
+                                     ": the model keeps its rest pose");
             continue;
         }
+        matricesLeft -= needed;
         animation->framesPerSecond = kBakeFramesPerSecond;
         animation->seconds = -kAnimationTickSeconds; // the first tick shows time 0
         delete target.model->animation;

@@ -363,4 +363,44 @@ TEST(ExtendedAnimation, ATimelineTooLongToBakeIsRefusedWithItsLastKeyTime)
     }
 }
 
+// Each animation alone fits, but together the frames of one load would not: a few lines of text can animate many
+// nodes over a long timeline. The first node's frames are baked, the second keeps its rest pose and is reported.
+TEST(ExtendedAnimation, TheFramesOfOneLoadStayWithinOneAnimationsLimit)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    auto animation = [](const std::string& node)
+    {
+        const std::string id = node + "-x";
+        return "<animation><source id=\"" + id + "-i\"><float_array id=\"" + id +
+               "-ia\" count=\"2\">0 40000</float_array></source><source id=\"" + id + "-o\"><float_array id=\"" +
+               id + "-oa\" count=\"2\">0 1</float_array></source><sampler id=\"" + id +
+               "-s\"><input semantic=\"INPUT\" source=\"#" + id + "-i\"/><input semantic=\"OUTPUT\" source=\"#" +
+               id + "-o\"/></sampler><channel source=\"#" + id + "-s\" target=\"" + node + "/move.X\"/></animation>";
+    };
+    auto node = [](const std::string& id)
+    {
+        return "<node id=\"" + id + "\" name=\"" + id + "\"><translate sid=\"move\">0 5 0</translate>" +
+               "<instance_geometry url=\"#tri\"/></node>";
+    };
+    const std::string animations = "<library_animations>" + animation("First") + animation("Second") +
+                                   "</library_animations>";
+    const std::string nodes = "<visual_scene id=\"s\">" + node("First") + node("Second") + "</visual_scene>";
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("long-and-many.dae", ColladaDocument("Y_UP", animations +
+                                                                 RequiredLibraries(StandardGeometries(), nodes)))));
+    MODEL3D* first = Named(root, "First");
+    MODEL3D* second = Named(root, "Second");
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->animation, nullptr);
+    EXPECT_EQ(first->animation->frameCount, 2400001); // 0 to 40,000 s at 60 frames a second
+    EXPECT_EQ(second->animation, nullptr);
+    EXPECT_FLOAT_EQ(second->nodeMatrix.m[13], 5.0f); // its rest translation (0, 5, 0)
+    ASSERT_EQ(g_ImportReport.skipped.size(), 1u);
+    EXPECT_NE(g_ImportReport.skipped.front().reason.find("already hold 2400001 of its 4194304 matrices"),
+              std::string::npos)
+        << g_ImportReport.skipped.front().reason;
+}
+
 } // namespace
