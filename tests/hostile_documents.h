@@ -184,6 +184,28 @@ inline std::string ReferenceChain(int length)
     return Document(TriangleGeometry("tri"), "<node name=\"Holder\"><instance_node url=\"#r0\"/></node>\n", library);
 }
 
+// `nodes` nodes, each turned by an animation of its own from 0 to `seconds`: a short document whose baked frames
+// together once took gigabytes, though each animation stayed within its own limit.
+inline std::string ManyLongAnimations(int nodes, int seconds)
+{
+    std::string animations = "<library_animations>\n";
+    std::string scene;
+    for (int i = 0; i < nodes; ++i)
+    {
+        const std::string id = "a" + std::to_string(i);
+        animations += "<animation><source id=\"" + id + "-in\"><float_array id=\"" + id + "-times\" count=\"2\">0 " +
+                      std::to_string(seconds) + "</float_array></source><source id=\"" + id +
+                      "-out\"><float_array id=\"" + id + "-angles\" count=\"2\">0 " + std::to_string(i + 1) +
+                      "</float_array></source><sampler id=\"" + id + "-s\"><input semantic=\"INPUT\" source=\"#" + id +
+                      "-in\"/><input semantic=\"OUTPUT\" source=\"#" + id + "-out\"/></sampler><channel source=\"#" +
+                      id + "-s\" target=\"n" + std::to_string(i) + "/turn.ANGLE\"/></animation>\n";
+        scene += "<node id=\"n" + std::to_string(i) + "\" name=\"n" + std::to_string(i) +
+                 "\"><rotate sid=\"turn\">0 0 1 0</rotate><instance_geometry url=\"#tri\"/></node>\n";
+    }
+    animations += "</library_animations>\n";
+    return Document(TriangleGeometry("tri"), scene, animations);
+}
+
 // One geometry of `vertices` vertices (at most 65,536) in one triangle strip of triangles, instanced by `nodes`
 // nodes with a material binding each of their own: every binding needs a mesh of its own, so the load's vertex
 // budget decides how many are made.

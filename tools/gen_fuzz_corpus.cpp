@@ -256,6 +256,7 @@ void WriteColladaSeeds()
         {"hostile_deep_chain.dae", hostile::DeepChainWithSiblings(60, 4)},
         {"hostile_bindings.dae", hostile::ManyBindings(64, 12)},
         {"hostile_reference_chain.dae", hostile::ReferenceChain(40)},
+        {"hostile_long_animations.dae", hostile::ManyLongAnimations(3, 2)},
     };
     for (const auto& document : crafted)
     {

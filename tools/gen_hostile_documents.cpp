@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         {"deep_chain_with_siblings.dae", hostile::DeepChainWithSiblings(1000, 500)},
         {"many_bindings.dae", hostile::ManyBindings(65536, 40)},
         {"reference_chain.dae", hostile::ReferenceChain(100000)},
+        {"many_long_animations.dae", hostile::ManyLongAnimations(2000, 120)},
     };
     for (const auto& document : documents)
     {
