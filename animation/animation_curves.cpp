@@ -2,6 +2,7 @@
 #include "animation/animation_curves.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -12,8 +13,7 @@ double BezierAt(double s, double p0, double c0, double c1, double p1)
 }
 } // namespace
 
-double EvaluateBezier(double t, double t0, double v0, double c0t, double c0v, double c1t, double c1v, double t1,
-                      double v1)
+double BezierParameter(double t, double t0, double c0t, double c1t, double t1)
 {
     c0t = std::clamp(c0t, t0, t1);
     c1t = std::clamp(c1t, t0, t1);
@@ -31,7 +31,45 @@ double EvaluateBezier(double t, double t0, double v0, double c0t, double c0v, do
             high = middle;
         }
     }
-    return BezierAt(0.5 * (low + high), v0, c0v, c1v, v1);
+    return 0.5 * (low + high);
+}
+
+double BezierValue(double parameter, double v0, double c0v, double c1v, double v1)
+{
+    return BezierAt(parameter, v0, c0v, c1v, v1);
+}
+
+bool BEZIER_SEARCHES::SEGMENT::operator==(const SEGMENT& other) const
+{
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
+
+size_t BEZIER_SEARCHES::SEGMENT_HASH::operator()(const SEGMENT& segment) const
+{
+    uint64_t words[4];
+    std::memcpy(words, &segment, sizeof words);
+    uint64_t hash = 0;
+    for (const uint64_t word : words)
+    {
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    return size_t(hash);
+}
+
+double BEZIER_SEARCHES::Parameter(double t, double t0, double c0t, double c1t, double t1)
+{
+    if (std::memcmp(&t, &time, sizeof t) != 0)
+    {
+        parameters.clear();
+        time = t;
+    }
+    const auto [at, added] = parameters.try_emplace(SEGMENT{t0, c0t, c1t, t1}, 0.0);
+    if (added)
+    {
+        at->second = BezierParameter(t, t0, c0t, c1t, t1);
+    }
+    return at->second;
 }
 
 int ANIMATION_CURVE::Segment(double t, double* fraction) const
@@ -51,7 +89,7 @@ int ANIMATION_CURVE::Segment(double t, double* fraction) const
     return k;
 }
 
-void ANIMATION_CURVE::Evaluate(double t, float* out) const
+void ANIMATION_CURVE::Evaluate(double t, float* out, BEZIER_SEARCHES* searches) const
 {
     const int keys = KeyCount();
     if (keys == 0 || int(values.size()) < keys * stride)
@@ -88,7 +126,10 @@ void ANIMATION_CURVE::Evaluate(double t, float* out) const
         }
         const size_t out0 = (size_t(k) * size_t(stride) + size_t(c)) * 2;
         const size_t in1 = (size_t(k + 1) * size_t(stride) + size_t(c)) * 2;
-        out[c] = float(EvaluateBezier(t, t0, a[c], outTangents[out0], outTangents[out0 + 1], inTangents[in1],
-                                      inTangents[in1 + 1], t1, b[c]));
+        const double c0t = outTangents[out0];
+        const double c1t = inTangents[in1];
+        const double parameter =
+            searches ? searches->Parameter(t, t0, c0t, c1t, t1) : BezierParameter(t, t0, c0t, c1t, t1);
+        out[c] = float(BezierValue(parameter, a[c], outTangents[out0 + 1], inTangents[in1 + 1], b[c]));
     }
 }

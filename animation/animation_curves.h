@@ -5,8 +5,34 @@
 // last one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+// The BEZIER searches of one sampled time, each done once and its result reused. The curve parameter a search finds
+// depends only on the segment's key times, its control times and the time sampled, and exporters give every value
+// of a key and the channels of one skeleton the same ones, so most values of a time need no search of their own.
+class BEZIER_SEARCHES
+{
+public:
+    // BezierParameter(t, t0, c0t, c1t, t1), searched only when no earlier call of the same t asked for the same
+    // segment (the same numbers bit for bit).
+    double Parameter(double t, double t0, double c0t, double c1t, double t1);
+
+private:
+    struct SEGMENT
+    {
+        double t0, c0t, c1t, t1;
+        bool operator==(const SEGMENT& other) const;
+    };
+    struct SEGMENT_HASH
+    {
+        std::size_t operator()(const SEGMENT& segment) const;
+    };
+    double time = 0.0; // the time of the parameters kept
+    std::unordered_map<SEGMENT, double, SEGMENT_HASH> parameters;
+};
 
 enum class CURVE_INTERPOLATION : uint8_t
 {
@@ -27,15 +53,15 @@ struct ANIMATION_CURVE
 
     int KeyCount() const { return int(times.size()); }
     float LastTime() const { return times.empty() ? 0.0f : times.back(); }
-    // Writes stride values at time t (seconds) into out.
-    void Evaluate(double t, float* out) const;
+    // Writes stride values at time t (seconds) into out; BEZIER searches go through searches when given.
+    void Evaluate(double t, float* out, BEZIER_SEARCHES* searches = nullptr) const;
     // The segment that holds t (the key at or before it, at most KeyCount() - 2) and the fraction of the way
     // through it; -1 when t lies before the first key or there is one key or none.
     int Segment(double t, double* fraction) const;
 };
 
-// A BEZIER segment from (t0, v0) to (t1, v1) with control points (c0t, c0v) and (c1t, c1v), evaluated at time t:
-// the curve parameter whose time is t is found by bisection (the control times are clamped into the segment, so
-// time grows along the curve), then its value is returned.
-double EvaluateBezier(double t, double t0, double v0, double c0t, double c0v, double c1t, double c1v, double t1,
-                      double v1);
+// A BEZIER segment from (t0, v0) to (t1, v1) with control points (c0t, c0v) and (c1t, c1v) is evaluated at time t
+// in two steps: the curve parameter whose time is t is found by bisection (the control times are clamped into the
+// segment, so time grows along the curve), then the value at that parameter is worked out.
+double BezierParameter(double t, double t0, double c0t, double c1t, double t1);
+double BezierValue(double parameter, double v0, double c0v, double c1v, double v1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -369,7 +370,7 @@ void InterpolateMatrices(const float* a, const float* b, double f, float* out)
 }
 
 // The channel's numbers at time t into its element's values.
-void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element)
+void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element, BEZIER_SEARCHES* searches)
 {
     const ANIMATION_CURVE& curve = channel.curve;
     double fraction = 0.0;
@@ -382,7 +383,7 @@ void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* ele
                             element->values);
         return;
     }
-    curve.Evaluate(t, element->values + channel.first);
+    curve.Evaluate(t, element->values + channel.first, searches);
 }
 
 // Where the baked frames go: a skinned model's joints or an animated node's own model.
@@ -490,6 +491,7 @@ struct BAKE_STATE
     std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
     std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
+    BEZIER_SEARCHES searches;                  // of the frame's time, shared by its channels
 };
 
 template <typename T> void AppendBytes(std::string* key, const T* data, size_t count)
@@ -633,7 +635,7 @@ void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state)
 {
     for (const BOUND_CHANNEL* channel : state->applied)
     {
-        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)]);
+        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)], &state->searches);
     }
     for (const size_t i : state->posed)
     {
