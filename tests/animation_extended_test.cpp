@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,44 @@ TEST(AnimationCurve, EvaluatesEachInterpolation)
         float value = -99.0f;
         curve.Evaluate(c.t, &value);
         EXPECT_NEAR(value, c.expected, 1e-4f) << c.what;
+    }
+}
+
+// Evaluating through shared BEZIER searches gives each value exactly what its own search gives. Three values of two
+// curves over two segments: values 0 and 1 share their control times with the other curve's value 0, value 2
+// differs from them only in its first control time, the other curve's value 1 only in its second; the times
+// revisit earlier ones, as a new frame does, and land on keys.
+TEST(AnimationCurve, SharedBezierSearchesGiveEachValueItsOwnResult)
+{
+    ANIMATION_CURVE a;
+    a.times = {0.0f, 0.5f, 1.25f};
+    a.stride = 3;
+    a.values = {0, 1, 2, 10, -4, 7, -3, 0.5f, 9};
+    a.interpolation.assign(3, CURVE_INTERPOLATION::Bezier);
+    // (time, value) per key and value.
+    a.outTangents = {0.1f, 1, 0.1f, 2, 0.3f, 3, 0.7f, 9, 0.7f, -1, 0.7f, 6, 1.25f, 0, 1.25f, 1, 1.25f, 8};
+    a.inTangents = {0, 0, 0, 1, 0, 2, 0.2f, 8, 0.2f, -2, 0.2f, 5, 1.0f, -1, 1.0f, 2, 1.0f, 7};
+    ANIMATION_CURVE b = a;
+    b.stride = 2;
+    b.values = {5, -5, 1, 3, 2, 2};
+    b.outTangents = {0.1f, 4, 0.1f, 4, 0.7f, 2, 0.7f, 2, 1.25f, 2, 1.25f, 2};
+    b.inTangents = {0, 5, 0, 5, 0.2f, 0, 0.45f, 0, 1.0f, 2, 1.0f, 2};
+    BEZIER_SEARCHES searches;
+    const double times[] = {0.05, 0.05, 0.3, 0.5, 0.7, 0.3, 1.1, 1.25, 0.05};
+    for (const double t : times)
+    {
+        for (const ANIMATION_CURVE* curve : {&a, &b})
+        {
+            float own[3] = {};
+            float shared[3] = {};
+            curve->Evaluate(t, own);
+            curve->Evaluate(t, shared, &searches);
+            for (int c = 0; c < curve->stride; ++c)
+            {
+                EXPECT_EQ(std::memcmp(&own[c], &shared[c], sizeof(float)), 0)
+                    << "t " << t << ", value " << c << ": " << own[c] << " vs " << shared[c];
+            }
+        }
     }
 }
 
