@@ -95,12 +95,11 @@ bool ReadCurve(ELEMENT sampler, ANIMATION_CURVE* curve, std::string* why)
     const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
     for (ELEMENT input = FirstChildElement(sampler); input; input = NextSiblingElement(input))
     {
-        for (int s = 0; s < 5; ++s)
+        const std::string_view semantic = ElementIs(input, "input") ? ElementAttribute(input, "semantic") : "";
+        const auto named = std::find(std::begin(semantics), std::end(semantics), semantic);
+        if (named != std::end(semantics))
         {
-            if (ElementIs(input, "input") && ElementAttribute(input, "semantic") == semantics[s])
-            {
-                sources[s] = ById(WithoutHash(ElementAttribute(input, "source")));
-            }
+            sources[named - std::begin(semantics)] = ById(WithoutHash(ElementAttribute(input, "source")));
         }
     }
     if (!sampler || !sources[0] || !sources[1])
