@@ -10,28 +10,44 @@
 #include <unordered_map>
 #include <vector>
 
-// The BEZIER searches of one sampled time, each done once and its result reused. The curve parameter a search finds
-// depends only on the segment's key times, its control times and the time sampled, and exporters give every value
-// of a key and the channels of one skeleton the same ones, so most values of a time need no search of their own.
+// Most times one BEZIER search works on at once.
+constexpr int kBezierLanes = 8;
+
+// The BEZIER searches of a bake, each done once and its result reused. The curve parameter a search finds depends
+// only on the segment's key and control times and the time sampled, and exporters give every value of a key and
+// the channels of one skeleton the same ones, so most values need no search of their own. A segment's searches are
+// done kBezierLanes sample times at a time, side by side, which costs little more than one.
 class BEZIER_SEARCHES
 {
 public:
-    // BezierParameter(t, t0, c0t, c1t, t1), searched only when no earlier call of the same t asked for the same
-    // segment (the same numbers bit for bit).
+    // times: the times the bake samples, ascending.
+    explicit BEZIER_SEARCHES(std::vector<double> times);
+    // BezierParameters of t on the segment; searched together with the next sample times of the same segment when
+    // no earlier call found it, searched alone when t is not a sample time.
     double Parameter(double t, double t0, double c0t, double c1t, double t1);
 
 private:
     struct SEGMENT
     {
         double t0, c0t, c1t, t1;
-        bool operator==(const SEGMENT& other) const;
+        bool operator==(const SEGMENT& other) const; // the same numbers bit for bit
     };
     struct SEGMENT_HASH
     {
         std::size_t operator()(const SEGMENT& segment) const;
     };
-    double time = 0.0; // the time of the parameters kept
-    std::unordered_map<SEGMENT, double, SEGMENT_HASH> parameters;
+    // The parameters of sample times first to first + count - 1 on one segment.
+    struct BATCH
+    {
+        int first = 0;
+        int count = 0;
+        double parameters[kBezierLanes];
+    };
+    int SampleIndex(double t); // the index of t in times, or -1
+
+    std::vector<double> times;
+    int lastSample = 0; // the index SampleIndex found last: the bake asks for one time after the other
+    std::unordered_map<SEGMENT, BATCH, SEGMENT_HASH> batches;
 };
 
 enum class CURVE_INTERPOLATION : uint8_t
@@ -62,6 +78,8 @@ struct ANIMATION_CURVE
 
 // A BEZIER segment from (t0, v0) to (t1, v1) with control points (c0t, c0v) and (c1t, c1v) is evaluated at time t
 // in two steps: the curve parameter whose time is t is found by bisection (the control times are clamped into the
-// segment, so time grows along the curve), then the value at that parameter is worked out.
-double BezierParameter(double t, double t0, double c0t, double c1t, double t1);
+// segment, so time grows along the curve), then the value at that parameter is worked out. BezierParameters finds
+// the parameters of count times (1 to kBezierLanes) on one segment, each as its own bisection would.
+void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1,
+                      double* parameters);
 double BezierValue(double parameter, double v0, double c0v, double c1v, double v1);

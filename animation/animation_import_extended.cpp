@@ -490,7 +490,6 @@ struct BAKE_STATE
     std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
     std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
-    BEZIER_SEARCHES searches;                  // of the frame's time, shared by its channels
 };
 
 template <typename T> void AppendBytes(std::string* key, const T* data, size_t count)
@@ -630,11 +629,11 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
 }
 
 // The locals and worlds of frame f at time t (the first frame computes all of them).
-void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state)
+void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state, BEZIER_SEARCHES* searches)
 {
     for (const BOUND_CHANNEL* channel : state->applied)
     {
-        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)], &state->searches);
+        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)], searches);
     }
     for (const size_t i : state->posed)
     {
@@ -778,10 +777,15 @@ void ImportAnimationsExtended(MODEL3D* root)
     }
     BAKE_STATE state;
     PrepareBake(graph, animated, channels, targets, &state);
+    std::vector<double> times(size_t(frameCount), 0.0);
     for (int f = 0; f < frameCount; ++f)
     {
-        const double t = std::min(double(f) / kBakeFramesPerSecond, double(duration));
-        PoseGraph(graph, t, f, &state);
+        times[size_t(f)] = std::min(double(f) / kBakeFramesPerSecond, double(duration));
+    }
+    BEZIER_SEARCHES searches(times);
+    for (int f = 0; f < frameCount; ++f)
+    {
+        PoseGraph(graph, times[size_t(f)], f, &state, &searches);
         BakeFrame(targets, state, f);
     }
     CopyTwinFrames(targets, state);

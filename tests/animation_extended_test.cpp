@@ -6,6 +6,7 @@
 // are not joints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -67,10 +68,65 @@ TEST(AnimationCurve, EvaluatesEachInterpolation)
     }
 }
 
-// Evaluating through shared BEZIER searches gives each value exactly what its own search gives. Three values of two
-// curves over two segments: values 0 and 1 share their control times with the other curve's value 0, value 2
-// differs from them only in its first control time, the other curve's value 1 only in its second; the times
-// revisit earlier ones, as a new frame does, and land on keys.
+// The curve parameter of time t on a BEZIER segment as one plain bisection finds it, step by step.
+double PlainBezierParameter(double t, double t0, double c0t, double c1t, double t1)
+{
+    c0t = std::clamp(c0t, t0, t1);
+    c1t = std::clamp(c1t, t0, t1);
+    auto at = [&](double s)
+    {
+        const double r = 1.0 - s;
+        return r * r * r * t0 + 3.0 * r * r * s * c0t + 3.0 * r * s * s * c1t + s * s * s * t1;
+    };
+    double low = 0.0;
+    double high = 1.0;
+    for (int step = 0; step < 48; ++step)
+    {
+        const double middle = 0.5 * (low + high);
+        (at(middle) < t ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+// Searches side by side find, lane by lane and whatever the number of lanes, the parameter a bisection of its own
+// finds, bit for bit: segments with control times inside, outside (clamped), crossed and bunched at one end, a
+// segment of no length, far from 0 and below it; times before, at, inside and after each.
+TEST(AnimationCurve, BezierSearchesSideBySideMatchPlainBisection)
+{
+    const double segments[][4] = {
+        {0.0, 1.0 / 3, 2.0 / 3, 1.0},     {0.0, 0.166667, 0.333333, 0.5}, {0.5, -2.0, 3.0, 1.25},
+        {0.2, 0.9, 0.3, 1.0},             {1.0, 1.0, 1.0, 2.0},           {1.0, 2.0, 2.0, 2.0},
+        {3.0, 3.0, 3.0, 3.0},             {4096.0, 4096.1, 4096.2, 4096.5}, {-2.0, -1.9, -0.1, -0.05},
+    };
+    for (const auto& segment : segments)
+    {
+        const double t0 = segment[0];
+        const double t1 = segment[3];
+        std::vector<double> times = {t0 - 1.0, t0, std::nextafter(t0, t1 + 1.0), t1, t1 + 0.5};
+        for (int i = 1; i < 12; ++i)
+        {
+            times.push_back(t0 + (t1 - t0) * i / 12.0);
+        }
+        for (size_t first = 0; first < times.size(); ++first)
+        {
+            const int count = std::min(int(times.size() - first), 1 + int(first % kBezierLanes));
+            double found[kBezierLanes];
+            BezierParameters(&times[first], count, t0, segment[1], segment[2], t1, found);
+            for (int lane = 0; lane < count; ++lane)
+            {
+                const double t = times[first + size_t(lane)];
+                const double plain = PlainBezierParameter(t, t0, segment[1], segment[2], t1);
+                EXPECT_EQ(std::memcmp(&plain, &found[lane], sizeof plain), 0)
+                    << "segment from " << t0 << " to " << t1 << ", t " << t << ", lane " << lane << " of " << count;
+            }
+        }
+    }
+}
+
+// Evaluating through a bake's shared BEZIER searches gives each value exactly what its own search gives. Three
+// values of two curves over two segments: values 0 and 1 share their control times with the other curve's value 0,
+// value 2 differs from them only in its first control time, the other curve's value 1 only in its second; the
+// times come back to earlier ones, land on keys and include one the bake does not sample.
 TEST(AnimationCurve, SharedBezierSearchesGiveEachValueItsOwnResult)
 {
     ANIMATION_CURVE a;
@@ -86,9 +142,15 @@ TEST(AnimationCurve, SharedBezierSearchesGiveEachValueItsOwnResult)
     b.values = {5, -5, 1, 3, 2, 2};
     b.outTangents = {0.1f, 4, 0.1f, 4, 0.7f, 2, 0.7f, 2, 1.25f, 2, 1.25f, 2};
     b.inTangents = {0, 5, 0, 5, 0.2f, 0, 0.45f, 0, 1.0f, 2, 1.0f, 2};
-    BEZIER_SEARCHES searches;
-    const double times[] = {0.05, 0.05, 0.3, 0.5, 0.7, 0.3, 1.1, 1.25, 0.05};
-    for (const double t : times)
+    std::vector<double> sampled;
+    for (int f = 0; f <= 80; ++f)
+    {
+        sampled.push_back(std::min(f / 60.0, 1.25));
+    }
+    BEZIER_SEARCHES searches(sampled);
+    std::vector<double> asked = sampled;
+    asked.insert(asked.begin() + 40, {0.05, 0.7, 1.0 / 60});
+    for (const double t : asked)
     {
         for (const ANIMATION_CURVE* curve : {&a, &b})
         {
