@@ -441,8 +441,13 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
                                      std::to_string(kMaxAnimationMatrices) + " matrices: the model keeps its rest pose");
             continue;
         }
+        // Baking writes every matrix of a rigid model's frames and every resolved joint's; only the matrices of
+        // joints without a node keep the identity they start with.
+        const std::vector<int>* joints = target.skin ? &target.skin->jointNodes : nullptr;
+        const bool unresolved = joints && (joints->size() < size_t(matrices) ||
+                                           std::find(joints->begin(), joints->end(), -1) != joints->end());
         ANIMATION* animation = new ANIMATION;
-        if (!AllocateFrames(animation, frameCount, matrices))
+        if (!AllocateFrames(animation, frameCount, matrices, unresolved))
         {
             delete animation;
             ReportSkipped(model, std::to_string(frameCount) + " frames x " + std::to_string(matrices) +

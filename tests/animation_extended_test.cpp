@@ -316,6 +316,38 @@ TEST(ExtendedSkin, JointsInfluencesAndReport)
     EXPECT_NEAR(other[2].position[1], 1.0f, 1e-5f);
 }
 
+// An animated skin with a joint that names no node: every frame holds the identity for it, and the joint that
+// moves holds its pose.
+TEST(ExtendedSkin, AnUnresolvedJointKeepsTheIdentityInEveryFrame)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    std::string document = TwoSkinDocument();
+    const std::string rest = "<translate>0 2 0</translate>";
+    document.replace(document.find(rest), rest.size(), "<translate sid=\"t\">0 2 0</translate>");
+    const std::string animation =
+        R"(<library_animations><animation><source id="u-i"><float_array id="u-ia" count="2">0 1</float_array>
+        </source><source id="u-o"><float_array id="u-oa" count="2">2 4</float_array></source><sampler id="u-s">
+        <input semantic="INPUT" source="#u-i"/><input semantic="OUTPUT" source="#u-o"/></sampler>
+        <channel source="#u-s" target="up-joint/t.Y"/></animation></library_animations>)";
+    document.insert(document.find("<library_controllers>"), animation);
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("ghost_animated.dae", document)));
+    MODEL3D* a = Named(root, "A");
+    ASSERT_TRUE(a && a->animation && a->armature);
+    ASSERT_EQ(a->animation->frameCount, 61);
+    ASSERT_EQ(a->animation->matricesPerFrame, 4);
+    MATRIX4 identity;
+    SetIdentity(&identity);
+    for (int f = 0; f < a->animation->frameCount; ++f)
+    {
+        const MATRIX4* matrices = a->animation->frames[f].matrices;
+        EXPECT_EQ(std::memcmp(&matrices[2], &identity, sizeof identity), 0) << "frame " << f;
+        EXPECT_NEAR(matrices[0].m[13], 2.0f + 2.0f * float(f) / 60.0f, 1e-5f) << "frame " << f;
+    }
+}
+
 // Nodes that are not joints, animated by channels of each target form; keys at 0 and 1 s, LINEAR unless said.
 std::string RigidDocument()
 {
