@@ -344,11 +344,30 @@ void Slerp(const double* a, const double* b, double f, double* out)
     }
 }
 
-// Two whole-matrix keys (as written) interpolated by their parts, written back as 16 values row by row.
-void InterpolateMatrices(const float* a, const float* b, double f, float* out)
+// The parts of the two keys around the segment a whole-matrix channel interpolated last: the frames of one segment
+// follow each other, and the next segment starts at the key the last one ended at.
+struct SEGMENT_PARTS
 {
-    const MATRIX_PARTS pa = Decompose(a);
-    const MATRIX_PARTS pb = Decompose(b);
+    int segment = -1;
+    MATRIX_PARTS start;
+    MATRIX_PARTS end;
+};
+
+// The parts of segment k's keys (values as written, 16 per key), decomposed only when k is not the last segment.
+const SEGMENT_PARTS& PartsOfSegment(const std::vector<float>& values, int k, SEGMENT_PARTS* parts)
+{
+    if (parts->segment != k)
+    {
+        parts->start = k > 0 && parts->segment == k - 1 ? parts->end : Decompose(&values[size_t(k) * 16]);
+        parts->end = Decompose(&values[size_t(k + 1) * 16]);
+        parts->segment = k;
+    }
+    return *parts;
+}
+
+// Two whole-matrix keys interpolated by their parts, written back as 16 values row by row.
+void InterpolateMatrices(const MATRIX_PARTS& pa, const MATRIX_PARTS& pb, double f, float* out)
+{
     double q[4];
     Slerp(pa.rotation, pb.rotation, f, q);
     const double w = q[0], x = q[1], y = q[2], z = q[3];
@@ -369,7 +388,8 @@ void InterpolateMatrices(const float* a, const float* b, double f, float* out)
 }
 
 // The channel's numbers at time t into its element's values.
-void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element, BEZIER_SEARCHES* searches)
+void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element, BEZIER_SEARCHES* searches,
+                  SEGMENT_PARTS* parts)
 {
     const ANIMATION_CURVE& curve = channel.curve;
     double fraction = 0.0;
@@ -378,8 +398,8 @@ void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* ele
                                    curve.interpolation[size_t(k)] == CURVE_INTERPOLATION::Linear);
     if (channel.wholeMatrix && linear && fraction > 0.0 && fraction < 1.0)
     {
-        InterpolateMatrices(&curve.values[size_t(k) * 16], &curve.values[size_t(k + 1) * 16], fraction,
-                            element->values);
+        const SEGMENT_PARTS& keys = PartsOfSegment(curve.values, k, parts);
+        InterpolateMatrices(keys.start, keys.end, fraction, element->values);
         return;
     }
     curve.Evaluate(t, element->values + channel.first, searches);
@@ -494,6 +514,7 @@ struct BAKE_STATE
     std::vector<bool> leftIsIdentity;          // per target: left is the identity bit for bit
     std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
+    std::vector<SEGMENT_PARTS> appliedParts;   // per applied channel: its whole-matrix keys' parts
     std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
 };
 
@@ -629,6 +650,7 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
         if (state->needsLocal[size_t(channel.node)])
         {
             state->applied.push_back(&channel);
+            state->appliedParts.emplace_back();
         }
     }
 }
@@ -636,9 +658,11 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
 // The locals and worlds of frame f at time t (the first frame computes all of them).
 void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state, BEZIER_SEARCHES* searches)
 {
-    for (const BOUND_CHANNEL* channel : state->applied)
+    for (size_t c = 0; c < state->applied.size(); ++c)
     {
-        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)], searches);
+        const BOUND_CHANNEL& channel = *state->applied[c];
+        ApplyChannel(channel, t, &state->lists[size_t(channel.node)][size_t(channel.element)], searches,
+                     &state->appliedParts[c]);
     }
     for (const size_t i : state->posed)
     {

@@ -410,6 +410,47 @@ TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
     }
 }
 
+// A whole-matrix channel moving a node along x through keys (0 s, -2), (0.5 s, 1), (0.51 s, 1.01), (1 s, 3), each
+// key a matrix: the frames step from segment to segment in order, land on a key, and skip the segment shorter than
+// a frame; each frame lies on the line between its own segment's keys.
+TEST(ExtendedAnimation, WholeMatrixKeysFollowEachFramesOwnSegment)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    const float times[] = {0.0f, 0.5f, 0.51f, 1.0f};
+    const float xs[] = {-2.0f, 1.0f, 1.01f, 3.0f};
+    std::string keys;
+    for (const float x : xs)
+    {
+        keys += "1 0 0 " + std::to_string(x) + " 0 1 0 0 0 0 1 0 0 0 0 1 ";
+    }
+    const std::string animations =
+        R"(<library_animations><animation><source id="w-i"><float_array id="w-ia" count="4">0 0.5 0.51 1</float_array>
+        </source><source id="w-o"><float_array id="w-oa" count="64">)" + keys + R"(</float_array></source>
+        <sampler id="w-s"><input semantic="INPUT" source="#w-i"/><input semantic="OUTPUT" source="#w-o"/></sampler>
+        <channel source="#w-s" target="Moved/m"/></animation></library_animations>)";
+    const std::string nodes = R"(<visual_scene id="s"><node id="Moved" name="Moved">
+        <matrix sid="m">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#tri"/></node></visual_scene>)";
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("whole_matrix.dae", ColladaDocument("Y_UP", animations +
+                                                                 RequiredLibraries(StandardGeometries(), nodes)))));
+    MODEL3D* moved = Named(root, "Moved");
+    ASSERT_TRUE(moved && moved->animation);
+    ASSERT_EQ(moved->animation->frameCount, 61);
+    for (int f = 0; f < moved->animation->frameCount; ++f)
+    {
+        const double t = f / 60.0;
+        int k = 0;
+        while (k < 2 && t >= times[k + 1])
+        {
+            ++k;
+        }
+        const double x = xs[k] + (t - times[k]) / (times[k + 1] - times[k]) * (xs[k + 1] - xs[k]);
+        EXPECT_NEAR(moved->animation->frames[f].matrices[0].m[12], x, 1e-5) << "frame " << f;
+    }
+}
+
 // Nodes posed by the same numbers share their baked frames; nodes that differ in one key, or only in the up-axis
 // turn a top-level node carries, must keep their own. Z-up: a top-level node's (x, y, z) shows as (x, z, -y).
 TEST(ExtendedAnimation, NodesPosedAlikeAndNodesThatDifferKeepTheirOwnFrames)
