@@ -316,6 +316,43 @@ TEST(ExtendedSkin, JointsInfluencesAndReport)
     EXPECT_NEAR(other[2].position[1], 1.0f, 1e-5f);
 }
 
+// Vertices of two influences keep the stronger one first and, of two equally strong, the one listed first.
+TEST(ExtendedSkin, TwoInfluencesStrongestFirst)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    std::string document = TwoSkinDocument();
+    const std::string weights = "<vcount>1 6 0 1</vcount>\n        <v>0 0  3 6 0 1 1 2 3 3 1 4 0 5  2 0</v>";
+    // Joints Up 0, Named 1, Side 3; weights 1 0.3 0.25 0.2 0.1 0.1 0.05.
+    document.replace(document.find(weights), weights.size(), "<vcount>2 2 2 1</vcount><v>1 4 0 1  3 2 0 3  3 4 1 5  0 0</v>");
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("two_influences.dae", document)));
+    MODEL3D* a = Named(root, "A");
+    ASSERT_TRUE(a && a->mesh);
+    ASSERT_EQ(a->mesh->vertices.count, 4);
+    const struct
+    {
+        const char* what;
+        float joints[2];
+        float weights[2];
+    } cases[] = {
+        {"the second stronger", {0, 1}, {0.75f, 0.25f}},
+        {"the first stronger", {3, 0}, {0.25f / 0.45f, 0.2f / 0.45f}},
+        {"equally strong", {3, 1}, {0.5f, 0.5f}},
+        {"one influence", {0, 0}, {1, 0}},
+    };
+    const VERTEX* vertices = a->mesh->vertices.Vertices();
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(vertices[i].jointIndices[k], cases[i].joints[k]) << cases[i].what << " slot " << k;
+            EXPECT_NEAR(vertices[i].jointWeights[k], cases[i].weights[k], 1e-6f) << cases[i].what << " slot " << k;
+        }
+    }
+}
+
 // An animated skin with a joint that names no node: every frame holds the identity for it, and the joint that
 // moves holds its pose.
 TEST(ExtendedSkin, AnUnresolvedJointKeepsTheIdentityInEveryFrame)
