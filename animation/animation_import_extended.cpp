@@ -235,11 +235,12 @@ void CollectChannels(ELEMENT element, std::vector<ELEMENT>* channels, int depth)
 {
     for (ELEMENT child = FirstChildElement(element); child && depth < kMaxElementDepth; child = NextSiblingElement(child))
     {
-        if (ElementIs(child, "channel"))
+        const std::string_view name = ElementName(child);
+        if (name == "channel")
         {
             channels->push_back(child);
         }
-        else if (ElementIs(child, "animation"))
+        else if (name == "animation")
         {
             CollectChannels(child, channels, depth + 1);
         }
