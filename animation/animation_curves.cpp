@@ -14,8 +14,7 @@ double BezierAt(double s, double p0, double c0, double c1, double p1)
 }
 } // namespace
 
-void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1,
-                      double* parameters)
+void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1, double* parameters)
 {
     c0t = std::clamp(c0t, t0, t1);
     c1t = std::clamp(c1t, t0, t1);
@@ -70,9 +69,7 @@ size_t BEZIER_SEARCHES::SEGMENT_HASH::operator()(const SEGMENT& segment) const
     return size_t(hash);
 }
 
-BEZIER_SEARCHES::BEZIER_SEARCHES(std::vector<double> sampled) : times(std::move(sampled))
-{
-}
+BEZIER_SEARCHES::BEZIER_SEARCHES(std::vector<double> sampled) : times(std::move(sampled)) {}
 
 int BEZIER_SEARCHES::SampleIndex(double t)
 {

@@ -80,6 +80,5 @@ struct ANIMATION_CURVE
 // in two steps: the curve parameter whose time is t is found by bisection (the control times are clamped into the
 // segment, so time grows along the curve), then the value at that parameter is worked out. BezierParameters finds
 // the parameters of count times (1 to kBezierLanes) on one segment, each as its own bisection would.
-void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1,
-                      double* parameters);
+void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1, double* parameters);
 double BezierValue(double parameter, double v0, double c0v, double c1v, double v1);

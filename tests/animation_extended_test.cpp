@@ -94,9 +94,11 @@ double PlainBezierParameter(double t, double t0, double c0t, double c1t, double 
 TEST(AnimationCurve, BezierSearchesSideBySideMatchPlainBisection)
 {
     const double segments[][4] = {
-        {0.0, 1.0 / 3, 2.0 / 3, 1.0},     {0.0, 0.166667, 0.333333, 0.5}, {0.5, -2.0, 3.0, 1.25},
-        {0.2, 0.9, 0.3, 1.0},             {1.0, 1.0, 1.0, 2.0},           {1.0, 2.0, 2.0, 2.0},
-        {3.0, 3.0, 3.0, 3.0},             {4096.0, 4096.1, 4096.2, 4096.5}, {-2.0, -1.9, -0.1, -0.05},
+        {0.0, 1.0 / 3, 2.0 / 3, 1.0}, {0.0, 0.166667, 0.333333, 0.5},
+        {0.5, -2.0, 3.0, 1.25},       {0.2, 0.9, 0.3, 1.0},
+        {1.0, 1.0, 1.0, 2.0},         {1.0, 2.0, 2.0, 2.0},
+        {3.0, 3.0, 3.0, 3.0},         {4096.0, 4096.1, 4096.2, 4096.5},
+        {-2.0, -1.9, -0.1, -0.05},
     };
     for (const auto& segment : segments)
     {
@@ -324,7 +326,8 @@ TEST(ExtendedSkin, TwoInfluencesStrongestFirst)
     std::string document = TwoSkinDocument();
     const std::string weights = "<vcount>1 6 0 1</vcount>\n        <v>0 0  3 6 0 1 1 2 3 3 1 4 0 5  2 0</v>";
     // Joints Up 0, Named 1, Side 3; weights 1 0.3 0.25 0.2 0.1 0.1 0.05.
-    document.replace(document.find(weights), weights.size(), "<vcount>2 2 2 1</vcount><v>1 4 0 1  3 2 0 3  3 4 1 5  0 0</v>");
+    document.replace(document.find(weights), weights.size(),
+                     "<vcount>2 2 2 1</vcount><v>1 4 0 1  3 2 0 3  3 4 1 5  0 0</v>");
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
     ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("two_influences.dae", document)));
@@ -463,15 +466,17 @@ TEST(ExtendedAnimation, WholeMatrixKeysFollowEachFramesOwnSegment)
     }
     const std::string animations =
         R"(<library_animations><animation><source id="w-i"><float_array id="w-ia" count="4">0 0.5 0.51 1</float_array>
-        </source><source id="w-o"><float_array id="w-oa" count="64">)" + keys + R"(</float_array></source>
+        </source><source id="w-o"><float_array id="w-oa" count="64">)" +
+        keys + R"(</float_array></source>
         <sampler id="w-s"><input semantic="INPUT" source="#w-i"/><input semantic="OUTPUT" source="#w-o"/></sampler>
         <channel source="#w-s" target="Moved/m"/></animation></library_animations>)";
     const std::string nodes = R"(<visual_scene id="s"><node id="Moved" name="Moved">
         <matrix sid="m">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#tri"/></node></visual_scene>)";
     SCENE scene;
     MODEL3D* root = scene.AddModel(&scene.models);
-    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("whole_matrix.dae", ColladaDocument("Y_UP", animations +
-                                                                 RequiredLibraries(StandardGeometries(), nodes)))));
+    ASSERT_TRUE(LoadModelFileFrom(
+        root, WriteFixture("whole_matrix.dae",
+                           ColladaDocument("Y_UP", animations + RequiredLibraries(StandardGeometries(), nodes)))));
     MODEL3D* moved = Named(root, "Moved");
     ASSERT_TRUE(moved && moved->animation);
     ASSERT_EQ(moved->animation->frameCount, 61);
