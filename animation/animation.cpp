@@ -14,7 +14,7 @@ ANIMATION::~ANIMATION()
     delete[] matrixBlock;
 }
 
-bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
+bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame, bool identities)
 {
     if (animation->frames || frameCount <= 0 || matricesPerFrame < 0 ||
         (long long)frameCount * matricesPerFrame > kMaxAnimationMatrices)
@@ -31,7 +31,10 @@ bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame)
         return false;
     }
     MATRIX4 identity;
-    std::fill(block, block + matrixCount, *SetIdentity(&identity));
+    if (identities)
+    {
+        std::fill(block, block + matrixCount, *SetIdentity(&identity));
+    }
     for (int f = 0; f < frameCount; ++f)
     {
         frames[f].matrices = block + size_t(f) * size_t(matricesPerFrame);

@@ -50,8 +50,9 @@ constexpr long long kMaxAnimationMatrices = 4194304;
 
 // Allocates frameCount frames of matricesPerFrame identity matrices each and records both counts. Only for
 // an animation without frames; false (nothing changed) when it already has some, when frameCount x
-// matricesPerFrame exceeds kMaxAnimationMatrices, or when the allocation fails.
-bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame);
+// matricesPerFrame exceeds kMaxAnimationMatrices, or when the allocation fails. identities false leaves the
+// matrices unset, for a caller that writes every one of them.
+bool AllocateFrames(ANIMATION* animation, int frameCount, int matricesPerFrame, bool identities = true);
 // One tick of the clock: phase += speed * direction, wrapped by one (keeping the overshoot) at 1 and 0. Timed:
 // seconds += kAnimationTickSeconds * direction, wrapped at the cycle of frameCount / framesPerSecond seconds.
 void AdvanceClock(ANIMATION* animation);

@@ -2,6 +2,8 @@
 #include "animation/animation_curves.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -12,26 +14,101 @@ double BezierAt(double s, double p0, double c0, double c1, double p1)
 }
 } // namespace
 
-double EvaluateBezier(double t, double t0, double v0, double c0t, double c0v, double c1t, double c1v, double t1,
-                      double v1)
+void BezierParameters(const double* times, int count, double t0, double c0t, double c1t, double t1, double* parameters)
 {
     c0t = std::clamp(c0t, t0, t1);
     c1t = std::clamp(c1t, t0, t1);
-    double low = 0.0;
-    double high = 1.0;
+    // Every lane runs the whole bisection, unused ones on the last time: the same operations in every lane, which
+    // the compiler keeps in registers and interleaves. Each lane's comparisons are those of a search of its own.
+    double sought[kBezierLanes];
+    double low[kBezierLanes];
+    double high[kBezierLanes];
+    for (int lane = 0; lane < kBezierLanes; ++lane)
+    {
+        sought[lane] = times[std::min(lane, count - 1)];
+        low[lane] = 0.0;
+        high[lane] = 1.0;
+    }
     for (int step = 0; step < 48; ++step)
     {
-        const double middle = 0.5 * (low + high);
-        if (BezierAt(middle, t0, c0t, c1t, t1) < t)
+#pragma GCC unroll 8
+        for (int lane = 0; lane < kBezierLanes; ++lane)
         {
-            low = middle;
-        }
-        else
-        {
-            high = middle;
+            const double middle = 0.5 * (low[lane] + high[lane]);
+            const bool below = BezierAt(middle, t0, c0t, c1t, t1) < sought[lane];
+            low[lane] = below ? middle : low[lane];
+            high[lane] = below ? high[lane] : middle;
         }
     }
-    return BezierAt(0.5 * (low + high), v0, c0v, c1v, v1);
+    for (int lane = 0; lane < count; ++lane)
+    {
+        parameters[lane] = 0.5 * (low[lane] + high[lane]);
+    }
+}
+
+double BezierValue(double parameter, double v0, double c0v, double c1v, double v1)
+{
+    return BezierAt(parameter, v0, c0v, c1v, v1);
+}
+
+bool BEZIER_SEARCHES::SEGMENT::operator==(const SEGMENT& other) const
+{
+    return std::memcmp(this, &other, sizeof *this) == 0;
+}
+
+size_t BEZIER_SEARCHES::SEGMENT_HASH::operator()(const SEGMENT& segment) const
+{
+    uint64_t words[4];
+    std::memcpy(words, &segment, sizeof words);
+    uint64_t hash = 0;
+    for (const uint64_t word : words)
+    {
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    return size_t(hash);
+}
+
+BEZIER_SEARCHES::BEZIER_SEARCHES(std::vector<double> sampled) : times(std::move(sampled)) {}
+
+int BEZIER_SEARCHES::SampleIndex(double t)
+{
+    if (size_t(lastSample) < times.size() && times[size_t(lastSample)] == t)
+    {
+        return lastSample;
+    }
+    const auto at = std::lower_bound(times.begin(), times.end(), t);
+    if (at == times.end() || *at != t)
+    {
+        return -1;
+    }
+    lastSample = int(at - times.begin());
+    return lastSample;
+}
+
+double BEZIER_SEARCHES::Parameter(double t, double t0, double c0t, double c1t, double t1)
+{
+    const int sample = SampleIndex(t);
+    if (sample < 0)
+    {
+        double parameter = 0.0;
+        BezierParameters(&t, 1, t0, c0t, c1t, t1, &parameter);
+        return parameter;
+    }
+    BATCH& batch = batches[SEGMENT{t0, c0t, c1t, t1}];
+    if (sample < batch.first || sample >= batch.first + batch.count)
+    {
+        // This time and the next ones up to the segment's end (a later one belongs to another segment).
+        int count = 1;
+        while (count < kBezierLanes && size_t(sample + count) < times.size() && times[size_t(sample + count)] <= t1)
+        {
+            ++count;
+        }
+        batch.first = sample;
+        batch.count = count;
+        BezierParameters(&times[size_t(sample)], count, t0, c0t, c1t, t1, batch.parameters);
+    }
+    return batch.parameters[sample - batch.first];
 }
 
 int ANIMATION_CURVE::Segment(double t, double* fraction) const
@@ -51,7 +128,7 @@ int ANIMATION_CURVE::Segment(double t, double* fraction) const
     return k;
 }
 
-void ANIMATION_CURVE::Evaluate(double t, float* out) const
+void ANIMATION_CURVE::Evaluate(double t, float* out, BEZIER_SEARCHES* searches) const
 {
     const int keys = KeyCount();
     if (keys == 0 || int(values.size()) < keys * stride)
@@ -88,7 +165,17 @@ void ANIMATION_CURVE::Evaluate(double t, float* out) const
         }
         const size_t out0 = (size_t(k) * size_t(stride) + size_t(c)) * 2;
         const size_t in1 = (size_t(k + 1) * size_t(stride) + size_t(c)) * 2;
-        out[c] = float(EvaluateBezier(t, t0, a[c], outTangents[out0], outTangents[out0 + 1], inTangents[in1],
-                                      inTangents[in1 + 1], t1, b[c]));
+        const double c0t = outTangents[out0];
+        const double c1t = inTangents[in1];
+        double parameter = 0.0;
+        if (searches)
+        {
+            parameter = searches->Parameter(t, t0, c0t, c1t, t1);
+        }
+        else
+        {
+            BezierParameters(&t, 1, t0, c0t, c1t, t1, &parameter);
+        }
+        out[c] = float(BezierValue(parameter, a[c], outTangents[out0 + 1], inTangents[in1 + 1], b[c]));
     }
 }

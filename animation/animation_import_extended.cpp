@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,12 +95,11 @@ bool ReadCurve(ELEMENT sampler, ANIMATION_CURVE* curve, std::string* why)
     const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
     for (ELEMENT input = FirstChildElement(sampler); input; input = NextSiblingElement(input))
     {
-        for (int s = 0; s < 5; ++s)
+        const std::string_view semantic = ElementIs(input, "input") ? ElementAttribute(input, "semantic") : "";
+        const auto named = std::find(std::begin(semantics), std::end(semantics), semantic);
+        if (named != std::end(semantics))
         {
-            if (ElementIs(input, "input") && ElementAttribute(input, "semantic") == semantics[s])
-            {
-                sources[s] = ById(WithoutHash(ElementAttribute(input, "source")));
-            }
+            sources[named - std::begin(semantics)] = ById(WithoutHash(ElementAttribute(input, "source")));
         }
     }
     if (!sampler || !sources[0] || !sources[1])
@@ -235,11 +235,12 @@ void CollectChannels(ELEMENT element, std::vector<ELEMENT>* channels, int depth)
 {
     for (ELEMENT child = FirstChildElement(element); child && depth < kMaxElementDepth; child = NextSiblingElement(child))
     {
-        if (ElementIs(child, "channel"))
+        const std::string_view name = ElementName(child);
+        if (name == "channel")
         {
             channels->push_back(child);
         }
-        else if (ElementIs(child, "animation"))
+        else if (name == "animation")
         {
             CollectChannels(child, channels, depth + 1);
         }
@@ -344,11 +345,30 @@ void Slerp(const double* a, const double* b, double f, double* out)
     }
 }
 
-// Two whole-matrix keys (as written) interpolated by their parts, written back as 16 values row by row.
-void InterpolateMatrices(const float* a, const float* b, double f, float* out)
+// The parts of the two keys around the segment a whole-matrix channel interpolated last: the frames of one segment
+// follow each other, and the next segment starts at the key the last one ended at.
+struct SEGMENT_PARTS
 {
-    const MATRIX_PARTS pa = Decompose(a);
-    const MATRIX_PARTS pb = Decompose(b);
+    int segment = -1;
+    MATRIX_PARTS start;
+    MATRIX_PARTS end;
+};
+
+// The parts of segment k's keys (values as written, 16 per key), decomposed only when k is not the last segment.
+const SEGMENT_PARTS& PartsOfSegment(const std::vector<float>& values, int k, SEGMENT_PARTS* parts)
+{
+    if (parts->segment != k)
+    {
+        parts->start = k > 0 && parts->segment == k - 1 ? parts->end : Decompose(&values[size_t(k) * 16]);
+        parts->end = Decompose(&values[size_t(k + 1) * 16]);
+        parts->segment = k;
+    }
+    return *parts;
+}
+
+// Two whole-matrix keys interpolated by their parts, written back as 16 values row by row.
+void InterpolateMatrices(const MATRIX_PARTS& pa, const MATRIX_PARTS& pb, double f, float* out)
+{
     double q[4];
     Slerp(pa.rotation, pb.rotation, f, q);
     const double w = q[0], x = q[1], y = q[2], z = q[3];
@@ -369,7 +389,8 @@ void InterpolateMatrices(const float* a, const float* b, double f, float* out)
 }
 
 // The channel's numbers at time t into its element's values.
-void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element)
+void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* element, BEZIER_SEARCHES* searches,
+                  SEGMENT_PARTS* parts)
 {
     const ANIMATION_CURVE& curve = channel.curve;
     double fraction = 0.0;
@@ -378,11 +399,11 @@ void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* ele
                                    curve.interpolation[size_t(k)] == CURVE_INTERPOLATION::Linear);
     if (channel.wholeMatrix && linear && fraction > 0.0 && fraction < 1.0)
     {
-        InterpolateMatrices(&curve.values[size_t(k) * 16], &curve.values[size_t(k + 1) * 16], fraction,
-                            element->values);
+        const SEGMENT_PARTS& keys = PartsOfSegment(curve.values, k, parts);
+        InterpolateMatrices(keys.start, keys.end, fraction, element->values);
         return;
     }
-    curve.Evaluate(t, element->values + channel.first);
+    curve.Evaluate(t, element->values + channel.first, searches);
 }
 
 // Where the baked frames go: a skinned model's joints or an animated node's own model.
@@ -441,8 +462,13 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
                                      std::to_string(kMaxAnimationMatrices) + " matrices: the model keeps its rest pose");
             continue;
         }
+        // Baking writes every matrix of a rigid model's frames and every resolved joint's; only the matrices of
+        // joints without a node keep the identity they start with.
+        const std::vector<int>* joints = target.skin ? &target.skin->jointNodes : nullptr;
+        const bool unresolved = joints && (joints->size() < size_t(matrices) ||
+                                           std::find(joints->begin(), joints->end(), -1) != joints->end());
         ANIMATION* animation = new ANIMATION;
-        if (!AllocateFrames(animation, frameCount, matrices))
+        if (!AllocateFrames(animation, frameCount, matrices, unresolved))
         {
             delete animation;
             ReportSkipped(model, std::to_string(frameCount) + " frames x " + std::to_string(matrices) +
@@ -489,6 +515,7 @@ struct BAKE_STATE
     std::vector<bool> leftIsIdentity;          // per target: left is the identity bit for bit
     std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
+    std::vector<SEGMENT_PARTS> appliedParts;   // per applied channel: its whole-matrix keys' parts
     std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
 };
 
@@ -624,16 +651,19 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
         if (state->needsLocal[size_t(channel.node)])
         {
             state->applied.push_back(&channel);
+            state->appliedParts.emplace_back();
         }
     }
 }
 
 // The locals and worlds of frame f at time t (the first frame computes all of them).
-void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state)
+void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state, BEZIER_SEARCHES* searches)
 {
-    for (const BOUND_CHANNEL* channel : state->applied)
+    for (size_t c = 0; c < state->applied.size(); ++c)
     {
-        ApplyChannel(*channel, t, &state->lists[size_t(channel->node)][size_t(channel->element)]);
+        const BOUND_CHANNEL& channel = *state->applied[c];
+        ApplyChannel(channel, t, &state->lists[size_t(channel.node)][size_t(channel.element)], searches,
+                     &state->appliedParts[c]);
     }
     for (const size_t i : state->posed)
     {
@@ -777,10 +807,15 @@ void ImportAnimationsExtended(MODEL3D* root)
     }
     BAKE_STATE state;
     PrepareBake(graph, animated, channels, targets, &state);
+    std::vector<double> times(size_t(frameCount), 0.0);
     for (int f = 0; f < frameCount; ++f)
     {
-        const double t = std::min(double(f) / kBakeFramesPerSecond, double(duration));
-        PoseGraph(graph, t, f, &state);
+        times[size_t(f)] = std::min(double(f) / kBakeFramesPerSecond, double(duration));
+    }
+    BEZIER_SEARCHES searches(times);
+    for (int f = 0; f < frameCount; ++f)
+    {
+        PoseGraph(graph, times[size_t(f)], f, &state, &searches);
         BakeFrame(targets, state, f);
     }
     CopyTwinFrames(targets, state);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/armature.h"
@@ -223,8 +224,17 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
 // at all: the bind shape alone (joint -1).
 void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
 {
-    std::stable_sort(influences->begin(), influences->end(),
-                     [](const INFLUENCE& a, const INFLUENCE& b) { return a.weight > b.weight; });
+    const auto stronger = [](const INFLUENCE& a, const INFLUENCE& b) { return a.weight > b.weight; };
+    // Most vertices have one or two influences: those are put in order without the buffer a stable sort
+    // allocates, the second first exactly when the sort would put it first (when it is stronger).
+    if (influences->size() == 2 && stronger((*influences)[1], (*influences)[0]))
+    {
+        std::swap((*influences)[0], (*influences)[1]);
+    }
+    else if (influences->size() > 2)
+    {
+        std::stable_sort(influences->begin(), influences->end(), stronger);
+    }
     const size_t keep = std::min<size_t>(influences->size(), 4);
     float sum = 0.0f;
     for (size_t k = 0; k < keep; ++k)

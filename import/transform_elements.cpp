@@ -150,38 +150,41 @@ DMATRIX4 DIdentity()
 
 DMATRIX4 DMultiply(const DMATRIX4& a, const DMATRIX4& b)
 {
-    DMATRIX4 r;
-    for (int column = 0; column < 4; ++column)
+    // Each element is the sum from +0 of its four products in order k = 0..3. The sums of all sixteen elements
+    // advance together, one k at a time, so the compiler keeps them in registers as independent chains instead of
+    // waiting on each element's sum before the next.
+    double sums[16] = {};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
     {
-        for (int row = 0; row < 4; ++row)
+#pragma GCC unroll 4
+        for (int column = 0; column < 4; ++column)
         {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+            for (int row = 0; row < 4; ++row)
             {
-                sum += a.m[k * 4 + row] * b.m[column * 4 + k];
+                sums[column * 4 + row] += a.m[k * 4 + row] * b.m[column * 4 + k];
             }
-            r.m[column * 4 + row] = sum;
         }
     }
+    DMATRIX4 r;
+    std::memcpy(r.m, sums, sizeof r.m);
     return r;
 }
 
 DMATRIX4 DIdentityTimes(const DMATRIX4& b)
 {
-    bool finite = true;
+    // x - x is 0 exactly when x is finite: one branch-free pass over the elements.
+    int finite = 1;
+    DMATRIX4 r;
     for (int i = 0; i < 16; ++i)
     {
-        finite &= std::isfinite(b.m[i]);
+        finite &= int(b.m[i] - b.m[i] == 0.0);
+        r.m[i] = b.m[i] + 0.0;
     }
-    DMATRIX4 r;
     if (!finite)
     {
         r = DMultiply(DIdentity(), b);
-        return r;
-    }
-    for (int i = 0; i < 16; ++i)
-    {
-        r.m[i] = b.m[i] + 0.0;
     }
     return r;
 }

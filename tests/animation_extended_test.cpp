@@ -6,7 +6,9 @@
 // are not joints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,107 @@ TEST(AnimationCurve, EvaluatesEachInterpolation)
         float value = -99.0f;
         curve.Evaluate(c.t, &value);
         EXPECT_NEAR(value, c.expected, 1e-4f) << c.what;
+    }
+}
+
+// The curve parameter of time t on a BEZIER segment as one plain bisection finds it, step by step.
+double PlainBezierParameter(double t, double t0, double c0t, double c1t, double t1)
+{
+    c0t = std::clamp(c0t, t0, t1);
+    c1t = std::clamp(c1t, t0, t1);
+    auto at = [&](double s)
+    {
+        const double r = 1.0 - s;
+        return r * r * r * t0 + 3.0 * r * r * s * c0t + 3.0 * r * s * s * c1t + s * s * s * t1;
+    };
+    double low = 0.0;
+    double high = 1.0;
+    for (int step = 0; step < 48; ++step)
+    {
+        const double middle = 0.5 * (low + high);
+        (at(middle) < t ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+// Searches side by side find, lane by lane and whatever the number of lanes, the parameter a bisection of its own
+// finds, bit for bit: segments with control times inside, outside (clamped), crossed and bunched at one end, a
+// segment of no length, far from 0 and below it; times before, at, inside and after each.
+TEST(AnimationCurve, BezierSearchesSideBySideMatchPlainBisection)
+{
+    const double segments[][4] = {
+        {0.0, 1.0 / 3, 2.0 / 3, 1.0}, {0.0, 0.166667, 0.333333, 0.5},
+        {0.5, -2.0, 3.0, 1.25},       {0.2, 0.9, 0.3, 1.0},
+        {1.0, 1.0, 1.0, 2.0},         {1.0, 2.0, 2.0, 2.0},
+        {3.0, 3.0, 3.0, 3.0},         {4096.0, 4096.1, 4096.2, 4096.5},
+        {-2.0, -1.9, -0.1, -0.05},
+    };
+    for (const auto& segment : segments)
+    {
+        const double t0 = segment[0];
+        const double t1 = segment[3];
+        std::vector<double> times = {t0 - 1.0, t0, std::nextafter(t0, t1 + 1.0), t1, t1 + 0.5};
+        for (int i = 1; i < 12; ++i)
+        {
+            times.push_back(t0 + (t1 - t0) * i / 12.0);
+        }
+        for (size_t first = 0; first < times.size(); ++first)
+        {
+            const int count = std::min(int(times.size() - first), 1 + int(first % kBezierLanes));
+            double found[kBezierLanes];
+            BezierParameters(&times[first], count, t0, segment[1], segment[2], t1, found);
+            for (int lane = 0; lane < count; ++lane)
+            {
+                const double t = times[first + size_t(lane)];
+                const double plain = PlainBezierParameter(t, t0, segment[1], segment[2], t1);
+                EXPECT_EQ(std::memcmp(&plain, &found[lane], sizeof plain), 0)
+                    << "segment from " << t0 << " to " << t1 << ", t " << t << ", lane " << lane << " of " << count;
+            }
+        }
+    }
+}
+
+// Evaluating through a bake's shared BEZIER searches gives each value exactly what its own search gives. Three
+// values of two curves over two segments: values 0 and 1 share their control times with the other curve's value 0,
+// value 2 differs from them only in its first control time, the other curve's value 1 only in its second; the
+// times come back to earlier ones, land on keys and include one the bake does not sample.
+TEST(AnimationCurve, SharedBezierSearchesGiveEachValueItsOwnResult)
+{
+    ANIMATION_CURVE a;
+    a.times = {0.0f, 0.5f, 1.25f};
+    a.stride = 3;
+    a.values = {0, 1, 2, 10, -4, 7, -3, 0.5f, 9};
+    a.interpolation.assign(3, CURVE_INTERPOLATION::Bezier);
+    // (time, value) per key and value.
+    a.outTangents = {0.1f, 1, 0.1f, 2, 0.3f, 3, 0.7f, 9, 0.7f, -1, 0.7f, 6, 1.25f, 0, 1.25f, 1, 1.25f, 8};
+    a.inTangents = {0, 0, 0, 1, 0, 2, 0.2f, 8, 0.2f, -2, 0.2f, 5, 1.0f, -1, 1.0f, 2, 1.0f, 7};
+    ANIMATION_CURVE b = a;
+    b.stride = 2;
+    b.values = {5, -5, 1, 3, 2, 2};
+    b.outTangents = {0.1f, 4, 0.1f, 4, 0.7f, 2, 0.7f, 2, 1.25f, 2, 1.25f, 2};
+    b.inTangents = {0, 5, 0, 5, 0.2f, 0, 0.45f, 0, 1.0f, 2, 1.0f, 2};
+    std::vector<double> sampled;
+    for (int f = 0; f <= 80; ++f)
+    {
+        sampled.push_back(std::min(f / 60.0, 1.25));
+    }
+    BEZIER_SEARCHES searches(sampled);
+    std::vector<double> asked = sampled;
+    asked.insert(asked.begin() + 40, {0.05, 0.7, 1.0 / 60});
+    for (const double t : asked)
+    {
+        for (const ANIMATION_CURVE* curve : {&a, &b})
+        {
+            float own[3] = {};
+            float shared[3] = {};
+            curve->Evaluate(t, own);
+            curve->Evaluate(t, shared, &searches);
+            for (int c = 0; c < curve->stride; ++c)
+            {
+                EXPECT_EQ(std::memcmp(&own[c], &shared[c], sizeof(float)), 0)
+                    << "t " << t << ", value " << c << ": " << own[c] << " vs " << shared[c];
+            }
+        }
     }
 }
 
@@ -215,6 +318,76 @@ TEST(ExtendedSkin, JointsInfluencesAndReport)
     EXPECT_NEAR(other[2].position[1], 1.0f, 1e-5f);
 }
 
+// Vertices of two influences keep the stronger one first and, of two equally strong, the one listed first.
+TEST(ExtendedSkin, TwoInfluencesStrongestFirst)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    std::string document = TwoSkinDocument();
+    const std::string weights = "<vcount>1 6 0 1</vcount>\n        <v>0 0  3 6 0 1 1 2 3 3 1 4 0 5  2 0</v>";
+    // Joints Up 0, Named 1, Side 3; weights 1 0.3 0.25 0.2 0.1 0.1 0.05.
+    document.replace(document.find(weights), weights.size(),
+                     "<vcount>2 2 2 1</vcount><v>1 4 0 1  3 2 0 3  3 4 1 5  0 0</v>");
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("two_influences.dae", document)));
+    MODEL3D* a = Named(root, "A");
+    ASSERT_TRUE(a && a->mesh);
+    ASSERT_EQ(a->mesh->vertices.count, 4);
+    const struct
+    {
+        const char* what;
+        float joints[2];
+        float weights[2];
+    } cases[] = {
+        {"the second stronger", {0, 1}, {0.75f, 0.25f}},
+        {"the first stronger", {3, 0}, {0.25f / 0.45f, 0.2f / 0.45f}},
+        {"equally strong", {3, 1}, {0.5f, 0.5f}},
+        {"one influence", {0, 0}, {1, 0}},
+    };
+    const VERTEX* vertices = a->mesh->vertices.Vertices();
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(vertices[i].jointIndices[k], cases[i].joints[k]) << cases[i].what << " slot " << k;
+            EXPECT_NEAR(vertices[i].jointWeights[k], cases[i].weights[k], 1e-6f) << cases[i].what << " slot " << k;
+        }
+    }
+}
+
+// An animated skin with a joint that names no node: every frame holds the identity for it, and the joint that
+// moves holds its pose.
+TEST(ExtendedSkin, AnUnresolvedJointKeepsTheIdentityInEveryFrame)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    std::string document = TwoSkinDocument();
+    const std::string rest = "<translate>0 2 0</translate>";
+    document.replace(document.find(rest), rest.size(), "<translate sid=\"t\">0 2 0</translate>");
+    const std::string animation =
+        R"(<library_animations><animation><source id="u-i"><float_array id="u-ia" count="2">0 1</float_array>
+        </source><source id="u-o"><float_array id="u-oa" count="2">2 4</float_array></source><sampler id="u-s">
+        <input semantic="INPUT" source="#u-i"/><input semantic="OUTPUT" source="#u-o"/></sampler>
+        <channel source="#u-s" target="up-joint/t.Y"/></animation></library_animations>)";
+    document.insert(document.find("<library_controllers>"), animation);
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(root, WriteFixture("ghost_animated.dae", document)));
+    MODEL3D* a = Named(root, "A");
+    ASSERT_TRUE(a && a->animation && a->armature);
+    ASSERT_EQ(a->animation->frameCount, 61);
+    ASSERT_EQ(a->animation->matricesPerFrame, 4);
+    MATRIX4 identity;
+    SetIdentity(&identity);
+    for (int f = 0; f < a->animation->frameCount; ++f)
+    {
+        const MATRIX4* matrices = a->animation->frames[f].matrices;
+        EXPECT_EQ(std::memcmp(&matrices[2], &identity, sizeof identity), 0) << "frame " << f;
+        EXPECT_NEAR(matrices[0].m[13], 2.0f + 2.0f * float(f) / 60.0f, 1e-5f) << "frame " << f;
+    }
+}
+
 // Nodes that are not joints, animated by channels of each target form; keys at 0 and 1 s, LINEAR unless said.
 std::string RigidDocument()
 {
@@ -274,6 +447,49 @@ TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
         {
             EXPECT_NEAR(model->nodeMatrix.m[12 + k], c.translation[k], 1e-5f) << c.node << " at " << c.seconds;
         }
+    }
+}
+
+// A whole-matrix channel moving a node along x through keys (0 s, -2), (0.5 s, 1), (0.51 s, 1.01), (1 s, 3), each
+// key a matrix: the frames step from segment to segment in order, land on a key, and skip the segment shorter than
+// a frame; each frame lies on the line between its own segment's keys.
+TEST(ExtendedAnimation, WholeMatrixKeysFollowEachFramesOwnSegment)
+{
+    EnsureGlWindow();
+    IMPORT_MODE mode(true);
+    const float times[] = {0.0f, 0.5f, 0.51f, 1.0f};
+    const float xs[] = {-2.0f, 1.0f, 1.01f, 3.0f};
+    std::string keys;
+    for (const float x : xs)
+    {
+        keys += "1 0 0 " + std::to_string(x) + " 0 1 0 0 0 0 1 0 0 0 0 1 ";
+    }
+    const std::string animations =
+        R"(<library_animations><animation><source id="w-i"><float_array id="w-ia" count="4">0 0.5 0.51 1</float_array>
+        </source><source id="w-o"><float_array id="w-oa" count="64">)" +
+        keys + R"(</float_array></source>
+        <sampler id="w-s"><input semantic="INPUT" source="#w-i"/><input semantic="OUTPUT" source="#w-o"/></sampler>
+        <channel source="#w-s" target="Moved/m"/></animation></library_animations>)";
+    const std::string nodes = R"(<visual_scene id="s"><node id="Moved" name="Moved">
+        <matrix sid="m">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#tri"/></node></visual_scene>)";
+    SCENE scene;
+    MODEL3D* root = scene.AddModel(&scene.models);
+    ASSERT_TRUE(LoadModelFileFrom(
+        root, WriteFixture("whole_matrix.dae",
+                           ColladaDocument("Y_UP", animations + RequiredLibraries(StandardGeometries(), nodes)))));
+    MODEL3D* moved = Named(root, "Moved");
+    ASSERT_TRUE(moved && moved->animation);
+    ASSERT_EQ(moved->animation->frameCount, 61);
+    for (int f = 0; f < moved->animation->frameCount; ++f)
+    {
+        const double t = f / 60.0;
+        int k = 0;
+        while (k < 2 && t >= times[k + 1])
+        {
+            ++k;
+        }
+        const double x = xs[k] + (t - times[k]) / (times[k + 1] - times[k]) * (xs[k + 1] - xs[k]);
+        EXPECT_NEAR(moved->animation->frames[f].matrices[0].m[12], x, 1e-5) << "frame " << f;
     }
 }
 
