@@ -17,10 +17,112 @@
 #endif
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 namespace
 {
+
+// The ids of the open document: the elements holding one, in document order, and an open-addressing table over
+// them. Its storage is kept from one document to the next, so a load allocates nothing for it once a document of
+// its size has been read.
+class ID_INDEX
+{
+public:
+    void Clear()
+    {
+        entries.clear();
+        slots.clear();
+    }
+    void Add(std::string_view id, ELEMENT element) { entries.push_back({id, element, Hash(id), kNone, kNone}); }
+    // Builds the table over the entries added since Clear: the first entry of each id goes into the table, the
+    // others are chained behind it in document order.
+    void Build();
+    ELEMENT First(std::string_view id) const
+    {
+        const uint32_t first = Find(id);
+        return first == kNone ? nullptr : entries[first].element;
+    }
+    std::vector<ELEMENT> All(std::string_view id) const
+    {
+        std::vector<ELEMENT> all;
+        for (uint32_t at = Find(id); at != kNone; at = entries[at].nextSame)
+        {
+            all.push_back(entries[at].element);
+        }
+        return all;
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct ENTRY
+    {
+        std::string_view id;
+        ELEMENT element;
+        uint64_t hash;
+        uint32_t nextSame; // the next entry with this id, in document order
+        uint32_t lastSame; // of an id's first entry: the last entry with its id
+    };
+    // FNV-1a: ids are short, and this reads each byte once.
+    static uint64_t Hash(std::string_view id)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : id)
+        {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        return hash;
+    }
+    // The first entry of id, or kNone.
+    uint32_t Find(std::string_view id) const
+    {
+        if (slots.empty())
+        {
+            return kNone;
+        }
+        const uint64_t hash = Hash(id);
+        for (size_t at = hash & mask;; at = (at + 1) & mask)
+        {
+            const uint32_t entry = slots[at];
+            if (entry == kNone || (entries[entry].hash == hash && entries[entry].id == id))
+            {
+                return entry;
+            }
+        }
+    }
+    std::vector<ENTRY> entries;
+    std::vector<uint32_t> slots; // entry indices, kNone where empty; at least twice as many as entries
+    size_t mask = 0;             // slots.size() - 1 (a power of two)
+};
+
+void ID_INDEX::Build()
+{
+    size_t size = 16;
+    while (size < 2 * entries.size())
+    {
+        size *= 2;
+    }
+    slots.assign(size, kNone);
+    mask = size - 1;
+    for (uint32_t i = 0; i < entries.size(); ++i)
+    {
+        ENTRY& entry = entries[i];
+        for (size_t at = entry.hash & mask;; at = (at + 1) & mask)
+        {
+            const uint32_t held = slots[at];
+            if (held == kNone)
+            {
+                slots[at] = i;
+                entry.lastSame = i;
+                break;
+            }
+            if (entries[held].hash == entry.hash && entries[held].id == entry.id)
+            {
+                entries[entries[held].lastSame].nextSame = i;
+                entries[held].lastSame = i;
+                break;
+            }
+        }
+    }
+}
 
 // The open document and what is built over it. Replaced by each OpenColladaFile; the elements handed out point
 // into it.
@@ -28,11 +130,11 @@ struct OPEN_DOCUMENT
 {
     std::unique_ptr<char[]> text; // the file, parsed in place (pugixml writes the ends of names and values)
     pugi::xml_document tree;
-    std::unordered_map<std::string_view, ELEMENT> firstWithId;            // id -> first element holding it
-    std::unordered_map<std::string_view, std::vector<ELEMENT>> sharedIds; // ids held by several elements
     std::vector<ELEMENT> libraries; // "library_..." elements, shallowest first, in document order within a depth
 };
 
+// The id index of the open document (empty when none is open).
+ID_INDEX g_Ids;
 std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
 OPEN_TIMING g_OpenTiming;
 
@@ -119,17 +221,7 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         const char* id = node.attribute("id").value();
         if (*id)
         {
-            const std::string_view key(id);
-            auto [first, added] = document->firstWithId.emplace(key, Handle(node));
-            if (!added)
-            {
-                std::vector<ELEMENT>& all = document->sharedIds[key];
-                if (all.empty())
-                {
-                    all.push_back(first->second);
-                }
-                all.push_back(Handle(node));
-            }
+            g_Ids.Add(id, Handle(node));
         }
         if (pugi::xml_node child = ElementFrom(node.first_child()))
         {
@@ -144,6 +236,7 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         }
         node = node == root ? pugi::xml_node() : ElementFrom(node.next_sibling());
     }
+    g_Ids.Build();
     std::stable_sort(libraryDepths.begin(), libraryDepths.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [libraryDepth, element] : libraryDepths)
@@ -181,6 +274,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
     g_OpenDocument.reset();
+    g_Ids.Clear();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::unique_ptr<OPEN_DOCUMENT> document(new OPEN_DOCUMENT);
@@ -261,21 +355,10 @@ ELEMENT ResolveUrl(ELEMENT instance)
     {
         return nullptr;
     }
-    auto found = g_OpenDocument->firstWithId.find(url.substr(1));
-    return found == g_OpenDocument->firstWithId.end() ? nullptr : found->second;
+    return g_Ids.First(url.substr(1));
 }
 
 std::vector<ELEMENT> ElementsWithId(std::string_view id)
 {
-    if (!g_OpenDocument)
-    {
-        return {};
-    }
-    auto shared = g_OpenDocument->sharedIds.find(id);
-    if (shared != g_OpenDocument->sharedIds.end())
-    {
-        return shared->second;
-    }
-    auto found = g_OpenDocument->firstWithId.find(id);
-    return found == g_OpenDocument->firstWithId.end() ? std::vector<ELEMENT>() : std::vector<ELEMENT>{found->second};
+    return g_OpenDocument ? g_Ids.All(id) : std::vector<ELEMENT>();
 }
