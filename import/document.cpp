@@ -48,16 +48,18 @@ namespace
 
 constexpr int kImportStackSlots = 64;
 
-// The scratch stack of one load: created when the load starts, freed on every way out of it.
+// The scratch stack of one load, lent to it while it runs. One stack serves every load, reset at its start: a new
+// one per load spent more on filling its slots than a small document takes to build.
 class LOAD_STACK
 {
 public:
-    LOAD_STACK() { g_ImportContext.matrixStack = new MATRIXSTACK(kImportStackSlots); }
-    ~LOAD_STACK()
+    LOAD_STACK()
     {
-        delete g_ImportContext.matrixStack;
-        g_ImportContext.matrixStack = nullptr;
+        static MATRIXSTACK kept(kImportStackSlots);
+        kept.Reset();
+        g_ImportContext.matrixStack = &kept;
     }
+    ~LOAD_STACK() { g_ImportContext.matrixStack = nullptr; }
     LOAD_STACK(const LOAD_STACK&) = delete;
     LOAD_STACK& operator=(const LOAD_STACK&) = delete;
 };
