@@ -18,8 +18,24 @@
 #include <cstring>
 #include <memory>
 
+// What the reader hands out as an element: one record per element of the open document, in document order, with
+// its name's length and its links to the nearest elements. The import asks for names, children and siblings over
+// and over; answering from the record spares a call into the parser's library per step, the skipping of text
+// nodes and the measuring of the name each time.
+struct ELEMENT_NODE
+{
+    pugi::xml_node_struct* node;
+    const char* name;
+    uint32_t nameLength;
+    uint32_t parent;      // record index; kNoElement for the root
+    uint32_t firstChild;  // record index of the first child element; kNoElement when none
+    uint32_t nextSibling; // record index of the next element of the same parent; kNoElement when none
+};
+
 namespace
 {
+
+constexpr uint32_t kNoElement = UINT32_MAX;
 
 // The ids of the open document: the elements holding one, in document order, and an open-addressing table over
 // them. Its storage is kept from one document to the next, so a load allocates nothing for it once a document of
@@ -133,7 +149,9 @@ struct OPEN_DOCUMENT
     std::vector<ELEMENT> libraries; // "library_..." elements, shallowest first, in document order within a depth
 };
 
-// The id index of the open document (empty when none is open).
+// The element records and the id index of the open document (empty when none is open); their storage is kept
+// from one document to the next.
+std::vector<ELEMENT_NODE> g_Elements;
 ID_INDEX g_Ids;
 std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
 OPEN_TIMING g_OpenTiming;
@@ -145,12 +163,12 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 pugi::xml_node Node(ELEMENT element)
 {
-    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<ELEMENT_NODE*>(element)));
+    return pugi::xml_node(element->node);
 }
 
-ELEMENT Handle(pugi::xml_node node)
+ELEMENT Handle(uint32_t index)
 {
-    return reinterpret_cast<ELEMENT>(node.internal_object());
+    return index == kNoElement ? nullptr : &g_Elements[index];
 }
 
 // The first element among node and its following siblings (text and comments are skipped), or an empty node.
@@ -200,14 +218,24 @@ bool IsLibraryName(const char* name)
     return std::strncmp(name, "library_", 8) == 0 && name[8] != '\0';
 }
 
-// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit, indexes the ids and
-// lists the library elements in the order a breadth-first walk would meet them.
+// A new record for the element node below the record parent; returns its index.
+uint32_t AddRecord(pugi::xml_node node, uint32_t parent)
+{
+    const char* name = node.name();
+    g_Elements.push_back({node.internal_object(), name, uint32_t(std::strlen(name)), parent, kNoElement, kNoElement});
+    return uint32_t(g_Elements.size() - 1);
+}
+
+// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit and makes the records
+// of the elements. Then the records' ids are indexed and the library elements listed in the order a breadth-first
+// walk would meet them.
 bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
 {
-    std::vector<std::pair<int, ELEMENT>> libraryDepths; // depth (the root is 1), element; in document order
+    std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
     pugi::xml_node node = root;
+    uint32_t record = AddRecord(root, kNoElement);
     int depth = 1;
-    while (node)
+    while (true)
     {
         if (depth > kMaxElementDepth)
         {
@@ -216,32 +244,46 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         }
         if (IsLibraryName(node.name()))
         {
-            libraryDepths.push_back({depth, Handle(node)});
-        }
-        const char* id = node.attribute("id").value();
-        if (*id)
-        {
-            g_Ids.Add(id, Handle(node));
+            libraryDepths.push_back({depth, record});
         }
         if (pugi::xml_node child = ElementFrom(node.first_child()))
         {
+            const uint32_t childRecord = AddRecord(child, record);
+            g_Elements[record].firstChild = childRecord;
             node = child;
+            record = childRecord;
             ++depth;
             continue;
         }
         while (node != root && !ElementFrom(node.next_sibling()))
         {
             node = node.parent();
+            record = g_Elements[record].parent;
             --depth;
         }
-        node = node == root ? pugi::xml_node() : ElementFrom(node.next_sibling());
+        if (node == root)
+        {
+            break;
+        }
+        node = ElementFrom(node.next_sibling());
+        const uint32_t siblingRecord = AddRecord(node, g_Elements[record].parent);
+        g_Elements[record].nextSibling = siblingRecord;
+        record = siblingRecord;
+    }
+    for (const ELEMENT_NODE& element : g_Elements)
+    {
+        const char* id = pugi::xml_node(element.node).attribute("id").value();
+        if (*id)
+        {
+            g_Ids.Add(id, &element);
+        }
     }
     g_Ids.Build();
     std::stable_sort(libraryDepths.begin(), libraryDepths.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [libraryDepth, element] : libraryDepths)
+    for (const auto& [libraryDepth, library] : libraryDepths)
     {
-        document->libraries.push_back(element);
+        document->libraries.push_back(Handle(library));
     }
     return true;
 }
@@ -274,6 +316,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
     g_OpenDocument.reset();
+    g_Elements.clear();
     g_Ids.Clear();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -308,7 +351,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     }
     g_OpenDocument = std::move(document);
     g_OpenTiming.parseMs = MillisecondsSince(start);
-    return Handle(root);
+    return Handle(0);
 }
 
 const std::vector<ELEMENT>& LibraryElements()
@@ -319,23 +362,22 @@ const std::vector<ELEMENT>& LibraryElements()
 
 std::string_view ElementName(ELEMENT element)
 {
-    return element ? std::string_view(Node(element).name()) : std::string_view();
+    return element ? std::string_view(element->name, element->nameLength) : std::string_view();
 }
 
 ELEMENT ParentElement(ELEMENT element)
 {
-    pugi::xml_node parent = Node(element).parent();
-    return parent.type() == pugi::node_element ? Handle(parent) : nullptr;
+    return element ? Handle(element->parent) : nullptr;
 }
 
 ELEMENT FirstChildElement(ELEMENT element)
 {
-    return element ? Handle(ElementFrom(Node(element).first_child())) : nullptr;
+    return element ? Handle(element->firstChild) : nullptr;
 }
 
 ELEMENT NextSiblingElement(ELEMENT element)
 {
-    return element ? Handle(ElementFrom(Node(element).next_sibling())) : nullptr;
+    return element ? Handle(element->nextSibling) : nullptr;
 }
 
 std::string_view ElementAttribute(ELEMENT element, const char* name)
