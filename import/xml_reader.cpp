@@ -231,7 +231,8 @@ uint32_t AddRecord(pugi::xml_node node, uint32_t parent)
 // walk would meet them.
 bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
 {
-    std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
+    static std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
+    libraryDepths.clear();
     pugi::xml_node node = root;
     uint32_t record = AddRecord(root, kNoElement);
     int depth = 1;
