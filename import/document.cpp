@@ -231,11 +231,19 @@ ELEMENT FindBelow(ELEMENT element, const char* name)
     {
         return DescendantElement(element, name);
     }
-    std::vector<ELEMENT> level = ChildElements(element);
-    std::vector<ELEMENT> expanded;
+    // The storage of the levels is kept between searches: a load asks this of every node that makes no model.
+    static std::vector<ELEMENT> level;
+    static std::vector<ELEMENT> next;
+    static std::vector<ELEMENT> expanded;
+    level.clear();
+    expanded.clear();
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        level.push_back(child);
+    }
     while (!level.empty())
     {
-        std::vector<ELEMENT> next;
+        next.clear();
         for (ELEMENT candidate : level)
         {
             if (ElementIs(candidate, name))
@@ -384,11 +392,11 @@ void ReportNodeNotImported(ELEMENT node)
     {
         return;
     }
-    const bool hasChildNodes = ChildElement(node, "node") || ChildElement(node, "instance_node");
-    const std::string subtree = hasChildNodes ? "; its subtree is skipped with it" : "";
     if (ELEMENT geometry = FindBelow(node, "instance_geometry"))
     {
-        ReportSkipped(NodeLabel(node), GeometryProblem(geometry) + subtree);
+        const bool hasChildNodes = ChildElement(node, "node") || ChildElement(node, "instance_node");
+        ReportSkipped(NodeLabel(node),
+                      GeometryProblem(geometry) + (hasChildNodes ? "; its subtree is skipped with it" : ""));
     }
     else if (FindBelow(node, "instance_camera"))
     {
