@@ -104,9 +104,7 @@ class NODE_WORLD
 {
 public:
     // parent: the world of the enclosing node, or null for a top-level node (placed from the identity).
-    NODE_WORLD(NODE_WORLD* parent, ELEMENT node, bool topLevel) : parent(parent), node(node), topLevel(topLevel)
-    {
-    }
+    NODE_WORLD(NODE_WORLD* parent, ELEMENT node, bool topLevel) : parent(parent), node(node), topLevel(topLevel) {}
     const MATRIX4& Get()
     {
         if (!known)

@@ -10,8 +10,7 @@
 
 #include "import/element.h"
 
-template <typename VALUE>
-class ELEMENT_TABLE
+template <typename VALUE> class ELEMENT_TABLE
 {
 public:
     // Forgets every entry; the storage stays.

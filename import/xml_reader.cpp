@@ -1,6 +1,7 @@
 // The engine's own document reader: the file is read into one buffer and parsed in place by pugixml, so element
 // names, attribute values and character data are views into that buffer and nothing is copied or converted
-// until the import reads it. An index of the elements' ids, built once per document, answers url references.
+// until the import reads it. One walk over the tree makes a record per element (name, parent, first child, next
+// sibling), which is what the import is handed, and an index of the elements' ids that answers url references.
 #include "import/element.h"
 
 #include <fcntl.h>

@@ -122,7 +122,9 @@ TEST(ImportElement, TreeAndIdsOfALargeDocumentMatchWhatWasWritten)
         }
         WRITTEN element{names[random() % 5], "", open.empty() ? -1 : open.back(), {}};
         const unsigned idKind = random() % 4;
-        element.id = idKind == 0 ? "" : idKind == 1 ? "shared" + std::to_string(random() % 40) : "id" + std::to_string(k);
+        element.id = idKind == 0   ? ""
+                     : idKind == 1 ? "shared" + std::to_string(random() % 40)
+                                   : "id" + std::to_string(k);
         body += "<" + element.name + " k=\"" + std::to_string(k) + "\"";
         if (!element.id.empty())
         {
@@ -130,7 +132,8 @@ TEST(ImportElement, TreeAndIdsOfALargeDocumentMatchWhatWasWritten)
             byId[element.id].push_back(k);
         }
         const unsigned target = random() % 4000;
-        body += " url=\"#" + (target % 2 ? "shared" + std::to_string(target % 50) : "id" + std::to_string(target)) + "\">";
+        body +=
+            " url=\"#" + (target % 2 ? "shared" + std::to_string(target % 50) : "id" + std::to_string(target)) + "\">";
         body += random() % 3 == 0 ? " text <!-- c --> <?pi x?>" : "";
         if (element.parent >= 0)
         {
