@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -147,7 +148,14 @@ TEST(ImportElement, TreeAndIdsOfALargeDocumentMatchWhatWasWritten)
         body += "</" + written[size_t(open.back())].name + ">";
         open.pop_back();
     }
-    ELEMENT root = OpenFixture("large_tree.dae", "<library_nodes>" + body + "</library_nodes>");
+    // Element names of no COLLADA schema: the document is written outside the fixtures both readers are compared
+    // on, since the COLLADA DOM has no place for such elements.
+    const std::string path = FixtureDirectory() + "large_tree.dae";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << ColladaDocument("Y_UP", "<library_nodes>" + body + "</library_nodes>");
+    }
+    ELEMENT root = Open(path);
     ASSERT_NE(root, nullptr);
     ELEMENT library = ChildElement(root, "library_nodes");
     std::vector<ELEMENT> byNumber(written.size());
