@@ -97,19 +97,49 @@ std::string CameraLabel(ELEMENT camera, ELEMENT instance)
     return "camera \"" + std::string(id.empty() ? ElementAttribute(instance, "url") : id) + "\"";
 }
 
-// The cameras a node instances, placed by world, then those of its child nodes.
-void ImportNodeCameras(ELEMENT node, const MATRIX4& parentWorld, bool topLevel, SCENE* scene)
+// The world transform of a node of the camera walk, worked out when a camera of the node or of a node below asks
+// for it: most nodes hold no camera, and reading the transform of every node for nothing took a good part of a
+// small document's load.
+class NODE_WORLD
 {
-    MATRIX4 local;
-    SetIdentity(&local);
-    ReadNodeTransform(node, topLevel, &local);
+public:
+    // parent: the world of the enclosing node, or null for a top-level node (placed from the identity).
+    NODE_WORLD(NODE_WORLD* parent, ELEMENT node, bool topLevel) : parent(parent), node(node), topLevel(topLevel) {}
+    const MATRIX4& Get()
+    {
+        if (!known)
+        {
+            MATRIX4 parentWorld;
+            if (!parent)
+            {
+                SetIdentity(&parentWorld);
+            }
+            MATRIX4 local;
+            SetIdentity(&local);
+            ReadNodeTransform(node, topLevel, &local);
+            Multiply(&world, parent ? &parent->Get() : &parentWorld, &local);
+            known = true;
+        }
+        return world;
+    }
+
+private:
+    NODE_WORLD* const parent;
+    const ELEMENT node;
+    const bool topLevel;
+    bool known = false;
     MATRIX4 world;
-    Multiply(&world, &parentWorld, &local);
+};
+
+// The cameras a node instances, placed by world, then those of its child nodes.
+void ImportNodeCameras(NODE_WORLD* parent, ELEMENT node, bool topLevel, SCENE* scene)
+{
+    NODE_WORLD world(parent, node, topLevel);
     for (ELEMENT child : ChildElements(node))
     {
         if (ElementIs(child, "node"))
         {
-            ImportNodeCameras(child, world, false, scene);
+            ImportNodeCameras(&world, child, false, scene);
             continue;
         }
         if (!ElementIs(child, "instance_camera"))
@@ -132,7 +162,7 @@ void ImportNodeCameras(ELEMENT node, const MATRIX4& parentWorld, bool topLevel, 
         }
         std::string_view name = ElementAttribute(node, "name");
         made->SetName(std::string(name.empty() ? ElementAttribute(node, "id") : name).c_str());
-        made->SetWorldPlacement(world);
+        made->SetWorldPlacement(world.Get());
         AppendToList(&scene->cameras, made);
     }
 }
@@ -156,13 +186,11 @@ void ImportCameras(ELEMENT visualScene, SCENE* scene)
     {
         last = NextInList(last);
     }
-    MATRIX4 identity;
-    SetIdentity(&identity);
     for (ELEMENT node : ChildElements(visualScene))
     {
         if (ElementIs(node, "node"))
         {
-            ImportNodeCameras(node, identity, true, scene);
+            ImportNodeCameras(nullptr, node, true, scene);
         }
     }
     CAMERA3D* first = last ? NextInList(last) : scene->cameras.first;

@@ -48,16 +48,18 @@ namespace
 
 constexpr int kImportStackSlots = 64;
 
-// The scratch stack of one load: created when the load starts, freed on every way out of it.
+// The scratch stack of one load, lent to it while it runs. One stack serves every load, reset at its start: a new
+// one per load spent more on filling its slots than a small document takes to build.
 class LOAD_STACK
 {
 public:
-    LOAD_STACK() { g_ImportContext.matrixStack = new MATRIXSTACK(kImportStackSlots); }
-    ~LOAD_STACK()
+    LOAD_STACK()
     {
-        delete g_ImportContext.matrixStack;
-        g_ImportContext.matrixStack = nullptr;
+        static MATRIXSTACK kept(kImportStackSlots);
+        kept.Reset();
+        g_ImportContext.matrixStack = &kept;
     }
+    ~LOAD_STACK() { g_ImportContext.matrixStack = nullptr; }
     LOAD_STACK(const LOAD_STACK&) = delete;
     LOAD_STACK& operator=(const LOAD_STACK&) = delete;
 };
@@ -229,11 +231,19 @@ ELEMENT FindBelow(ELEMENT element, const char* name)
     {
         return DescendantElement(element, name);
     }
-    std::vector<ELEMENT> level = ChildElements(element);
-    std::vector<ELEMENT> expanded;
+    // The storage of the levels is kept between searches: a load asks this of every node that makes no model.
+    static std::vector<ELEMENT> level;
+    static std::vector<ELEMENT> next;
+    static std::vector<ELEMENT> expanded;
+    level.clear();
+    expanded.clear();
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        level.push_back(child);
+    }
     while (!level.empty())
     {
-        std::vector<ELEMENT> next;
+        next.clear();
         for (ELEMENT candidate : level)
         {
             if (ElementIs(candidate, name))
@@ -382,11 +392,11 @@ void ReportNodeNotImported(ELEMENT node)
     {
         return;
     }
-    const bool hasChildNodes = ChildElement(node, "node") || ChildElement(node, "instance_node");
-    const std::string subtree = hasChildNodes ? "; its subtree is skipped with it" : "";
     if (ELEMENT geometry = FindBelow(node, "instance_geometry"))
     {
-        ReportSkipped(NodeLabel(node), GeometryProblem(geometry) + subtree);
+        const bool hasChildNodes = ChildElement(node, "node") || ChildElement(node, "instance_node");
+        ReportSkipped(NodeLabel(node),
+                      GeometryProblem(geometry) + (hasChildNodes ? "; its subtree is skipped with it" : ""));
     }
     else if (FindBelow(node, "instance_camera"))
     {

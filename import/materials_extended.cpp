@@ -2,10 +2,13 @@
 // diffuse texture followed by reference (texture -> sampler2D -> surface -> image), sampled with the texture
 // coordinate set the instance binds. Maps the engine cannot draw (bump, specular, emission and the like) are
 // reported and never take the diffuse texture's place or make the material see-through.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <vector>
 
 #include "import/import_context.h"
@@ -224,14 +227,11 @@ int CoordinateSet(ELEMENT triangles, ELEMENT binding, std::string_view texcoord,
     return found == sets.end() ? 0 : rank;
 }
 
+// Whether the file could be opened for reading: one system call, where opening and closing it took two and a
+// stream's allocation.
 bool FileExists(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file)
-    {
-        std::fclose(file);
-    }
-    return file != nullptr;
+    return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 bool SameLetters(const std::string& a, const std::string& b)
@@ -243,17 +243,26 @@ bool SameLetters(const std::string& a, const std::string& b)
                                               });
 }
 
-// The names of a directory's entries in the order the system lists them, listed once per load.
+// The names of a directory's entries ("." and ".." aside) in the order the system lists them, listed once per
+// load. Read with the C library's directory stream, which takes fewer system calls than a directory iterator.
 const std::vector<std::string>& DirectoryNames(const std::string& directory)
 {
     const auto [listed, added] = g_ImportContext.directoryNames.try_emplace(directory);
-    if (added)
+    if (!added)
     {
-        std::error_code failed;
-        for (const auto& entry : std::filesystem::directory_iterator(directory, failed))
+        return listed->second;
+    }
+    if (DIR* stream = opendir(directory.c_str()))
+    {
+        while (const dirent* entry = readdir(stream))
         {
-            listed->second.push_back(entry.path().filename().string());
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            {
+                listed->second.push_back(name);
+            }
         }
+        closedir(stream);
     }
     return listed->second;
 }

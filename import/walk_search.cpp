@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "import/element_table.h"
 #include "import/geometry.h"
 #include "import/import_report.h"
 
@@ -35,15 +35,16 @@ struct REACH_SEARCH
         bool done = false;
         uint8_t holds = 0;
     };
-    std::unordered_map<ELEMENT, STATE> states;
+    ELEMENT_TABLE<STATE> states;
     std::vector<ELEMENT> stack;
     int nextIndex = 0;
 };
 
+// The answers of the load in progress; the tables keep their storage from one load to the next.
 struct SEARCHES
 {
-    std::unordered_map<ELEMENT, FIRST_FOUND> firstGeometry;
-    std::unordered_map<ELEMENT, bool> importable; // by geometry element
+    ELEMENT_TABLE<FIRST_FOUND> firstGeometry;
+    ELEMENT_TABLE<int8_t> importable; // by geometry element: 1 importable, -1 not
     REACH_SEARCH reach;
 };
 SEARCHES g_Searches;
@@ -123,19 +124,20 @@ void Visit(ELEMENT root)
                 continue;
             }
             frames.back().holds |= OwnMatch(next);
-            const auto found = search.states.find(next);
-            if (found == search.states.end())
+            const REACH_SEARCH::STATE* found = search.states.Find(next);
+            if (!found)
             {
                 open(next);
             }
-            else if (found->second.onStack)
+            else if (found->onStack)
             {
+                const int index = found->index;
                 REACH_SEARCH::STATE& state = search.states[frames.back().element];
-                state.lowest = std::min(state.lowest, found->second.index);
+                state.lowest = std::min(state.lowest, index);
             }
             else
             {
-                frames.back().holds |= found->second.holds;
+                frames.back().holds |= found->holds;
             }
             continue;
         }
@@ -163,20 +165,24 @@ uint8_t Reach(ELEMENT element)
     {
         return 0;
     }
-    auto found = g_Searches.reach.states.find(element);
-    if (found == g_Searches.reach.states.end() || !found->second.done)
+    const REACH_SEARCH::STATE* found = g_Searches.reach.states.Find(element);
+    if (!found || !found->done)
     {
         Visit(element);
-        found = g_Searches.reach.states.find(element);
+        found = g_Searches.reach.states.Find(element);
     }
-    return found->second.holds;
+    return found->holds;
 }
 
 } // namespace
 
 void ForgetWalkSearches()
 {
-    g_Searches = SEARCHES();
+    g_Searches.firstGeometry.Clear();
+    g_Searches.importable.Clear();
+    g_Searches.reach.states.Clear();
+    g_Searches.reach.stack.clear();
+    g_Searches.reach.nextIndex = 0;
 }
 
 ELEMENT FirstGeometryBelow(ELEMENT element)
@@ -185,10 +191,9 @@ ELEMENT FirstGeometryBelow(ELEMENT element)
     {
         return nullptr;
     }
-    auto known = g_Searches.firstGeometry.find(element);
-    if (known != g_Searches.firstGeometry.end())
+    if (const FIRST_FOUND* known = g_Searches.firstGeometry.Find(element))
     {
-        return known->second.element;
+        return known->element;
     }
     // Breadth-first order is by depth first, then by document order within a depth: of the children's answers the
     // shallowest wins, the earliest child on a tie.
@@ -230,12 +235,11 @@ bool GeometryImportable(ELEMENT instance)
     {
         return false;
     }
-    auto known = g_Searches.importable.find(geometry);
-    if (known != g_Searches.importable.end())
+    if (const int8_t* known = g_Searches.importable.Find(geometry))
     {
-        return known->second;
+        return *known > 0;
     }
     const bool importable = CanImportGeometry(geometry);
-    g_Searches.importable[geometry] = importable;
+    g_Searches.importable[geometry] = importable ? 1 : -1;
     return importable;
 }

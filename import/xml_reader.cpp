@@ -1,6 +1,7 @@
 // The engine's own document reader: the file is read into one buffer and parsed in place by pugixml, so element
 // names, attribute values and character data are views into that buffer and nothing is copied or converted
-// until the import reads it. An index of the elements' ids, built once per document, answers url references.
+// until the import reads it. One walk over the tree makes a record per element (name, parent, first child, next
+// sibling), which is what the import is handed, and an index of the elements' ids that answers url references.
 #include "import/element.h"
 
 #include <fcntl.h>
@@ -17,10 +18,128 @@
 #endif
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+
+// What the reader hands out as an element: one record per element of the open document, in document order, with
+// its name's length and its links to the nearest elements. The import asks for names, children and siblings over
+// and over; answering from the record spares a call into the parser's library per step, the skipping of text
+// nodes and the measuring of the name each time.
+struct ELEMENT_NODE
+{
+    pugi::xml_node_struct* node;
+    const char* name;
+    uint32_t nameLength;
+    uint32_t parent;      // record index; kNoElement for the root
+    uint32_t firstChild;  // record index of the first child element; kNoElement when none
+    uint32_t nextSibling; // record index of the next element of the same parent; kNoElement when none
+};
 
 namespace
 {
+
+constexpr uint32_t kNoElement = UINT32_MAX;
+
+// The ids of the open document: the elements holding one, in document order, and an open-addressing table over
+// them. Its storage is kept from one document to the next, so a load allocates nothing for it once a document of
+// its size has been read.
+class ID_INDEX
+{
+public:
+    void Clear()
+    {
+        entries.clear();
+        slots.clear();
+    }
+    void Add(std::string_view id, ELEMENT element) { entries.push_back({id, element, Hash(id), kNone, kNone}); }
+    // Builds the table over the entries added since Clear: the first entry of each id goes into the table, the
+    // others are chained behind it in document order.
+    void Build();
+    ELEMENT First(std::string_view id) const
+    {
+        const uint32_t first = Find(id);
+        return first == kNone ? nullptr : entries[first].element;
+    }
+    std::vector<ELEMENT> All(std::string_view id) const
+    {
+        std::vector<ELEMENT> all;
+        for (uint32_t at = Find(id); at != kNone; at = entries[at].nextSame)
+        {
+            all.push_back(entries[at].element);
+        }
+        return all;
+    }
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct ENTRY
+    {
+        std::string_view id;
+        ELEMENT element;
+        uint64_t hash;
+        uint32_t nextSame; // the next entry with this id, in document order
+        uint32_t lastSame; // of an id's first entry: the last entry with its id
+    };
+    // FNV-1a: ids are short, and this reads each byte once.
+    static uint64_t Hash(std::string_view id)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : id)
+        {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        return hash;
+    }
+    // The first entry of id, or kNone.
+    uint32_t Find(std::string_view id) const
+    {
+        if (slots.empty())
+        {
+            return kNone;
+        }
+        const uint64_t hash = Hash(id);
+        for (size_t at = hash & mask;; at = (at + 1) & mask)
+        {
+            const uint32_t entry = slots[at];
+            if (entry == kNone || (entries[entry].hash == hash && entries[entry].id == id))
+            {
+                return entry;
+            }
+        }
+    }
+    std::vector<ENTRY> entries;
+    std::vector<uint32_t> slots; // entry indices, kNone where empty; at least twice as many as entries
+    size_t mask = 0;             // slots.size() - 1 (a power of two)
+};
+
+void ID_INDEX::Build()
+{
+    size_t size = 16;
+    while (size < 2 * entries.size())
+    {
+        size *= 2;
+    }
+    slots.assign(size, kNone);
+    mask = size - 1;
+    for (uint32_t i = 0; i < entries.size(); ++i)
+    {
+        ENTRY& entry = entries[i];
+        for (size_t at = entry.hash & mask;; at = (at + 1) & mask)
+        {
+            const uint32_t held = slots[at];
+            if (held == kNone)
+            {
+                slots[at] = i;
+                entry.lastSame = i;
+                break;
+            }
+            if (entries[held].hash == entry.hash && entries[held].id == entry.id)
+            {
+                entries[entries[held].lastSame].nextSame = i;
+                entries[held].lastSame = i;
+                break;
+            }
+        }
+    }
+}
 
 // The open document and what is built over it. Replaced by each OpenColladaFile; the elements handed out point
 // into it.
@@ -28,11 +147,13 @@ struct OPEN_DOCUMENT
 {
     std::unique_ptr<char[]> text; // the file, parsed in place (pugixml writes the ends of names and values)
     pugi::xml_document tree;
-    std::unordered_map<std::string_view, ELEMENT> firstWithId;            // id -> first element holding it
-    std::unordered_map<std::string_view, std::vector<ELEMENT>> sharedIds; // ids held by several elements
     std::vector<ELEMENT> libraries; // "library_..." elements, shallowest first, in document order within a depth
 };
 
+// The element records and the id index of the open document (empty when none is open); their storage is kept
+// from one document to the next.
+std::vector<ELEMENT_NODE> g_Elements;
+ID_INDEX g_Ids;
 std::unique_ptr<OPEN_DOCUMENT> g_OpenDocument;
 OPEN_TIMING g_OpenTiming;
 
@@ -43,12 +164,12 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 pugi::xml_node Node(ELEMENT element)
 {
-    return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(const_cast<ELEMENT_NODE*>(element)));
+    return pugi::xml_node(element->node);
 }
 
-ELEMENT Handle(pugi::xml_node node)
+ELEMENT Handle(uint32_t index)
 {
-    return reinterpret_cast<ELEMENT>(node.internal_object());
+    return index == kNoElement ? nullptr : &g_Elements[index];
 }
 
 // The first element among node and its following siblings (text and comments are skipped), or an empty node.
@@ -98,14 +219,25 @@ bool IsLibraryName(const char* name)
     return std::strncmp(name, "library_", 8) == 0 && name[8] != '\0';
 }
 
-// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit, indexes the ids and
-// lists the library elements in the order a breadth-first walk would meet them.
+// A new record for the element node below the record parent; returns its index.
+uint32_t AddRecord(pugi::xml_node node, uint32_t parent)
+{
+    const char* name = node.name();
+    g_Elements.push_back({node.internal_object(), name, uint32_t(std::strlen(name)), parent, kNoElement, kNoElement});
+    return uint32_t(g_Elements.size() - 1);
+}
+
+// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit and makes the records
+// of the elements. Then the records' ids are indexed and the library elements listed in the order a breadth-first
+// walk would meet them.
 bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
 {
-    std::vector<std::pair<int, ELEMENT>> libraryDepths; // depth (the root is 1), element; in document order
+    static std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
+    libraryDepths.clear();
     pugi::xml_node node = root;
+    uint32_t record = AddRecord(root, kNoElement);
     int depth = 1;
-    while (node)
+    while (true)
     {
         if (depth > kMaxElementDepth)
         {
@@ -114,41 +246,46 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         }
         if (IsLibraryName(node.name()))
         {
-            libraryDepths.push_back({depth, Handle(node)});
-        }
-        const char* id = node.attribute("id").value();
-        if (*id)
-        {
-            const std::string_view key(id);
-            auto [first, added] = document->firstWithId.emplace(key, Handle(node));
-            if (!added)
-            {
-                std::vector<ELEMENT>& all = document->sharedIds[key];
-                if (all.empty())
-                {
-                    all.push_back(first->second);
-                }
-                all.push_back(Handle(node));
-            }
+            libraryDepths.push_back({depth, record});
         }
         if (pugi::xml_node child = ElementFrom(node.first_child()))
         {
+            const uint32_t childRecord = AddRecord(child, record);
+            g_Elements[record].firstChild = childRecord;
             node = child;
+            record = childRecord;
             ++depth;
             continue;
         }
         while (node != root && !ElementFrom(node.next_sibling()))
         {
             node = node.parent();
+            record = g_Elements[record].parent;
             --depth;
         }
-        node = node == root ? pugi::xml_node() : ElementFrom(node.next_sibling());
+        if (node == root)
+        {
+            break;
+        }
+        node = ElementFrom(node.next_sibling());
+        const uint32_t siblingRecord = AddRecord(node, g_Elements[record].parent);
+        g_Elements[record].nextSibling = siblingRecord;
+        record = siblingRecord;
     }
+    for (const ELEMENT_NODE& element : g_Elements)
+    {
+        const char* id = pugi::xml_node(element.node).attribute("id").value();
+        if (*id)
+        {
+            g_Ids.Add(id, &element);
+        }
+    }
+    g_Ids.Build();
     std::stable_sort(libraryDepths.begin(), libraryDepths.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [libraryDepth, element] : libraryDepths)
+    for (const auto& [libraryDepth, library] : libraryDepths)
     {
-        document->libraries.push_back(element);
+        document->libraries.push_back(Handle(library));
     }
     return true;
 }
@@ -181,6 +318,8 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
     g_OpenDocument.reset();
+    g_Elements.clear();
+    g_Ids.Clear();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::unique_ptr<OPEN_DOCUMENT> document(new OPEN_DOCUMENT);
@@ -214,7 +353,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     }
     g_OpenDocument = std::move(document);
     g_OpenTiming.parseMs = MillisecondsSince(start);
-    return Handle(root);
+    return Handle(0);
 }
 
 const std::vector<ELEMENT>& LibraryElements()
@@ -225,23 +364,22 @@ const std::vector<ELEMENT>& LibraryElements()
 
 std::string_view ElementName(ELEMENT element)
 {
-    return element ? std::string_view(Node(element).name()) : std::string_view();
+    return element ? std::string_view(element->name, element->nameLength) : std::string_view();
 }
 
 ELEMENT ParentElement(ELEMENT element)
 {
-    pugi::xml_node parent = Node(element).parent();
-    return parent.type() == pugi::node_element ? Handle(parent) : nullptr;
+    return element ? Handle(element->parent) : nullptr;
 }
 
 ELEMENT FirstChildElement(ELEMENT element)
 {
-    return element ? Handle(ElementFrom(Node(element).first_child())) : nullptr;
+    return element ? Handle(element->firstChild) : nullptr;
 }
 
 ELEMENT NextSiblingElement(ELEMENT element)
 {
-    return element ? Handle(ElementFrom(Node(element).next_sibling())) : nullptr;
+    return element ? Handle(element->nextSibling) : nullptr;
 }
 
 std::string_view ElementAttribute(ELEMENT element, const char* name)
@@ -261,21 +399,10 @@ ELEMENT ResolveUrl(ELEMENT instance)
     {
         return nullptr;
     }
-    auto found = g_OpenDocument->firstWithId.find(url.substr(1));
-    return found == g_OpenDocument->firstWithId.end() ? nullptr : found->second;
+    return g_Ids.First(url.substr(1));
 }
 
 std::vector<ELEMENT> ElementsWithId(std::string_view id)
 {
-    if (!g_OpenDocument)
-    {
-        return {};
-    }
-    auto shared = g_OpenDocument->sharedIds.find(id);
-    if (shared != g_OpenDocument->sharedIds.end())
-    {
-        return shared->second;
-    }
-    auto found = g_OpenDocument->firstWithId.find(id);
-    return found == g_OpenDocument->firstWithId.end() ? std::vector<ELEMENT>() : std::vector<ELEMENT>{found->second};
+    return g_OpenDocument ? g_Ids.All(id) : std::vector<ELEMENT>();
 }

@@ -1,12 +1,16 @@
 // Matrix stack construction and the post-multiplication of its top.
 #include "math/matrix_stack.h"
 
+#include <algorithm>
+
 MATRIXSTACK::MATRIXSTACK(int capacity) : capacity(capacity), depth(0), top(nullptr), items(nullptr), overflowDepth(0)
 {
     items = new MATRIX4[capacity];
-    for (int i = 0; i < capacity; ++i)
+    // Copies of one identity: filling each slot element by element took most of a camera's construction.
+    if (capacity > 0)
     {
-        SetIdentity(&items[i]);
+        SetIdentity(&items[0]);
+        std::fill(items + 1, items + capacity, items[0]);
     }
     top = &items[0];
 }

@@ -21,6 +21,15 @@ struct MATRIXSTACK
     // before descending and does not descend when it is false, so a tree of any depth never overflows.
     bool HasRoom() const { return depth + 1 < capacity; }
 
+    // Back to nothing pushed with the bottom slot identity, which is all a new stack shows through its top: every
+    // slot above is written by Push before it becomes the top. Lets a stack be kept for many walks.
+    void Reset()
+    {
+        depth = 0;
+        overflowDepth = 0;
+        top = SetIdentity(&items[0]);
+    }
+
     // Copies the top into the next slot and makes that the top. On a full stack nothing is written: the push
     // is only counted, the top stays where it is and the matching Pop undoes the count, so pushes and pops
     // stay paired and no memory outside the array is touched (the levels above the last slot then share it).

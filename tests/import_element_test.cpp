@@ -8,9 +8,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
 
 #include "import/element.h"
+#include "import/element_table.h"
 #include "tests/import_test_support.h"
 
 namespace
@@ -91,6 +94,142 @@ TEST(ImportElement, ChildSearchAttributesTextAndUrls)
     EXPECT_EQ(ElementText(DescendantElement(root, "up_axis")), "Y_UP");
     EXPECT_EQ(ElementText(nullptr), "");
     EXPECT_TRUE(ChildElements(nullptr).empty());
+}
+
+// A random tree of a few thousand elements, with text, comments and processing instructions between them, ids
+// shared by several elements and references to ids present and absent: the navigation, the names, the elements
+// of each id and the url references must match what was written, element for element.
+TEST(ImportElement, TreeAndIdsOfALargeDocumentMatchWhatWasWritten)
+{
+    struct WRITTEN
+    {
+        std::string name;
+        std::string id;
+        int parent;
+        std::vector<int> children;
+    };
+    std::vector<WRITTEN> written;
+    std::mt19937 random(7);
+    const char* names[] = {"node", "n", "instance_geometry", "a_rather_longer_element_name", "x"};
+    std::string body;
+    std::vector<int> open; // the path of elements being written
+    std::map<std::string, std::vector<int>> byId;
+    for (int k = 0; k < 3000; ++k)
+    {
+        while (open.size() > 1 + random() % 8)
+        {
+            body += "</" + written[size_t(open.back())].name + ">";
+            open.pop_back();
+        }
+        WRITTEN element{names[random() % 5], "", open.empty() ? -1 : open.back(), {}};
+        const unsigned idKind = random() % 4;
+        element.id = idKind == 0   ? ""
+                     : idKind == 1 ? "shared" + std::to_string(random() % 40)
+                                   : "id" + std::to_string(k);
+        body += "<" + element.name + " k=\"" + std::to_string(k) + "\"";
+        if (!element.id.empty())
+        {
+            body += " id=\"" + element.id + "\"";
+            byId[element.id].push_back(k);
+        }
+        const unsigned target = random() % 4000;
+        body +=
+            " url=\"#" + (target % 2 ? "shared" + std::to_string(target % 50) : "id" + std::to_string(target)) + "\">";
+        body += random() % 3 == 0 ? " text <!-- c --> <?pi x?>" : "";
+        if (element.parent >= 0)
+        {
+            written[size_t(element.parent)].children.push_back(k);
+        }
+        written.push_back(element);
+        open.push_back(k);
+    }
+    while (!open.empty())
+    {
+        body += "</" + written[size_t(open.back())].name + ">";
+        open.pop_back();
+    }
+    // Element names of no COLLADA schema: the document is written outside the fixtures both readers are compared
+    // on, since the COLLADA DOM has no place for such elements.
+    const std::string path = FixtureDirectory() + "large_tree.dae";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << ColladaDocument("Y_UP", "<library_nodes>" + body + "</library_nodes>");
+    }
+    ELEMENT root = Open(path);
+    ASSERT_NE(root, nullptr);
+    ELEMENT library = ChildElement(root, "library_nodes");
+    std::vector<ELEMENT> byNumber(written.size());
+    std::vector<ELEMENT> pending = ChildElements(library);
+    while (!pending.empty())
+    {
+        ELEMENT element = pending.back();
+        pending.pop_back();
+        const int k = ParseDecimalInt(ElementAttribute(element, "k"));
+        const WRITTEN& expected = written[size_t(k)];
+        byNumber[size_t(k)] = element;
+        EXPECT_EQ(ElementName(element), expected.name) << k;
+        ELEMENT parent = ParentElement(element);
+        EXPECT_EQ(expected.parent < 0 ? library : byNumber[size_t(expected.parent)], parent) << k;
+        std::vector<ELEMENT> children = ChildElements(element);
+        ASSERT_EQ(children.size(), expected.children.size()) << k;
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            EXPECT_EQ(ParseDecimalInt(ElementAttribute(children[i], "k")), expected.children[i]) << k;
+        }
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    for (size_t k = 0; k < written.size(); ++k)
+    {
+        const std::string_view url = ElementAttribute(byNumber[k], "url");
+        const auto found = byId.find(std::string(url.substr(1)));
+        EXPECT_EQ(ResolveUrl(byNumber[k]), found == byId.end() ? nullptr : byNumber[size_t(found->second[0])]) << k;
+    }
+    for (const auto& [id, numbers] : byId)
+    {
+        std::vector<ELEMENT> expected;
+        for (int k : numbers)
+        {
+            expected.push_back(byNumber[size_t(k)]);
+        }
+        EXPECT_EQ(ElementsWithId(id), expected) << id;
+    }
+    EXPECT_TRUE(ElementsWithId("shared").empty());
+    EXPECT_TRUE(ElementsWithId("").empty());
+}
+
+// The searches' table by element, against a map, over fillings of different sizes: growth keeps every entry,
+// emptying forgets all of them, and a filling never sees an entry of an earlier one.
+TEST(ImportElement, ElementTableKeepsAndForgetsLikeAMap)
+{
+    std::vector<uint64_t> storage(5000); // stands in for a document's elements
+    auto element = [&](size_t i) { return reinterpret_cast<ELEMENT>(&storage[i]); };
+    ELEMENT_TABLE<int> table;
+    std::mt19937 random(3);
+    for (int filling = 0; filling < 6; ++filling)
+    {
+        std::map<ELEMENT, int> expected;
+        const size_t count = filling % 2 ? 4000 : 30;
+        for (size_t n = 0; n < count; ++n)
+        {
+            const size_t i = random() % storage.size();
+            const int value = int(random() % 1000) + 1;
+            table[element(i)] += value;
+            expected[element(i)] += value;
+        }
+        for (size_t i = 0; i < storage.size(); ++i)
+        {
+            const auto found = expected.find(element(i));
+            const int* value = table.Find(element(i));
+            ASSERT_EQ(value != nullptr, found != expected.end()) << filling << " " << i;
+            if (value)
+            {
+                EXPECT_EQ(*value, found->second);
+            }
+        }
+        table.Clear();
+    }
+    EXPECT_EQ(table.Find(element(0)), nullptr);
+    EXPECT_EQ(table[element(0)], 0); // a new entry starts value-initialised
 }
 
 TEST(ImportElement, FilesOpenByPathAndReopenAfresh)
