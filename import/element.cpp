@@ -49,6 +49,61 @@ uint64_t SpaceBytes(uint64_t word)
     return blank | (atLeastTab & ~beyondReturn & ascii);
 }
 
+// The digits at the start of eight bytes: how many lead (0 to 8) and their value as one integer.
+struct DIGIT_RUN
+{
+    int count;
+    uint64_t value;
+};
+
+// Reads eight bytes at p (all of them must be readable) at once, the first byte in the lowest lane.
+DIGIT_RUN LeadingDigits(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    // A digit becomes 0 to 9; any other byte becomes 10 or more in its low seven bits, or has bit 7 set.
+    const uint64_t lanes = word ^ EveryByte('0');
+    const uint64_t other = (((lanes & kLowBits) + EveryByte(0x80 - 10)) | lanes) & kHighBits;
+    const int count = other ? __builtin_ctzll(other) >> 3 : 8;
+    if (count == 0)
+    {
+        return {0, 0};
+    }
+    // The digits moved to the top lanes, zeros (leading zero digits) below them; then pairs of lanes are
+    // joined three times: two digits per 16 bits, four per 32, eight in all.
+    uint64_t value = lanes << (8 * (8 - count));
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFull;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (value * 10000 + (value >> 32)) & 0xFFFFFFFFull;
+    return {count, value};
+}
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the digits from p on to *digits (each one digits * 10 + digit, wrapping modulo 2^64) and returns
+// where they end: eight at a time while eight bytes are left, then one at a time.
+const char* AppendDigits(const char* p, const char* end, uint64_t* digits)
+{
+    while (end - p >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(p);
+        *digits = *digits * kPowersOfTen[run.count] + run.value;
+        p += run.count;
+        if (run.count < 8)
+        {
+            return p;
+        }
+    }
+    for (; p != end && IsDigit(*p); ++p)
+    {
+        *digits = *digits * 10 + uint64_t(*p - '0');
+    }
+    return p;
+}
+
 size_t SkipSpaceFrom(std::string_view text, size_t at)
 {
     while (at < text.size() && IsSpace(text[at]))
@@ -169,20 +224,14 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     p += negative;
     uint64_t digits = 0; // the digits as one integer; wraps past kMaxShortDigits digits, which are read again
     const char* const whole = p;
-    for (; p != end && IsDigit(*p); ++p)
-    {
-        digits = digits * 10 + uint64_t(*p - '0');
-    }
+    p = AppendDigits(p, end, &digits);
     const long wholeDigits = p - whole;
     const char* fraction = p;
     long fractionDigits = 0;
     if (p != end && *p == (decimalComma ? ',' : '.'))
     {
         fraction = ++p;
-        for (; p != end && IsDigit(*p); ++p)
-        {
-            digits = digits * 10 + uint64_t(*p - '0');
-        }
+        p = AppendDigits(p, end, &digits);
         fractionDigits = p - fraction;
         if (decimalComma &&
             (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
@@ -522,10 +571,21 @@ bool NUMBER_STREAM::ReadInt(int& value)
         return false;
     }
     // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
-    // clamping. Anything else takes the general reading.
+    // clamping; up to seven of them followed by more text are read at once. Anything else takes the general
+    // reading.
     SkipSpace();
     const char* const start = text.data() + cursor;
     const char* const end = text.data() + text.size();
+    if (end - start >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(start);
+        if (run.count > 0 && run.count < 8)
+        {
+            value = static_cast<int>(run.value);
+            cursor += static_cast<size_t>(run.count);
+            return true;
+        }
+    }
     const char* const limit = end - start > 9 ? start + 9 : end;
     const char* p = start;
     unsigned digits = 0;

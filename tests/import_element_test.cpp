@@ -220,15 +220,24 @@ uint32_t LibraryBits(std::string text)
     return bits;
 }
 
-// Reads a text's first number through a stream; the bits of the float read.
+// Reads a text's first number through a stream; the bits of the float read. Digits are read eight bytes at a
+// time while eight are left, then one by one: the number is read alone and again with each length of text after
+// it, so every split between the two ways falls inside it somewhere.
 uint32_t StreamBits(const std::string& text)
 {
-    NUMBER_STREAM numbers(text);
-    float read = 0.0f;
-    EXPECT_TRUE(numbers.ReadFloat(read)) << text;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &read, sizeof(bits));
-    return bits;
+    uint32_t first = 0;
+    for (size_t after = 0; after <= 8; ++after)
+    {
+        const std::string followed = after == 0 ? text : text + " " + std::string(after - 1, '7');
+        NUMBER_STREAM numbers(followed);
+        float read = 0.0f;
+        EXPECT_TRUE(numbers.ReadFloat(read)) << followed;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &read, sizeof(bits));
+        EXPECT_TRUE(after == 0 || bits == first) << followed;
+        first = after == 0 ? bits : first;
+    }
+    return first;
 }
 
 // A random decimal number: sign, up to 24 digits before and after the point (leading zeros included), an
@@ -409,6 +418,43 @@ TEST(ImportElement, TokenCountMatchesAByteByByteCount)
         ASSERT_TRUE(numbers.ReadInt(value));
     }
     EXPECT_EQ(numbers.CountTokens(), 0u);
+}
+
+// Index lists are read eight bytes at a time while eight are left: random runs of digits (leading zeros, up to
+// twelve), signs and white space read as the C library's conversion clamped to the int range, wherever a token
+// stands against the end of the text.
+TEST(ImportElement, IntegerListsReadAsTheLibraryReadsThem)
+{
+    std::mt19937 random(16122026);
+    std::uniform_int_distribution<int> digitCount(1, 12);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> coin(0, 7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string text;
+        std::vector<long long> expected;
+        for (int token = coin(random); token >= 0; --token)
+        {
+            text += coin(random) == 0 ? "\n\t " : " ";
+            std::string number = coin(random) == 0 ? "-" : coin(random) == 0 ? "+" : "";
+            for (int d = digitCount(random); d > 0; --d)
+            {
+                number += char('0' + digit(random));
+            }
+            text += number;
+            expected.push_back(std::clamp<long long>(std::strtoll(number.c_str(), nullptr, 10), INT_MIN, INT_MAX));
+        }
+        NUMBER_STREAM numbers(text);
+        for (long long value : expected)
+        {
+            int read = 0;
+            ASSERT_TRUE(numbers.ReadInt(read)) << text;
+            ASSERT_EQ(read, value) << text;
+        }
+        int past = 5;
+        EXPECT_FALSE(numbers.ReadInt(past));
+        EXPECT_EQ(past, 5);
+    }
 }
 
 // Integers of up to eighteen digits are read without the saturating steps; longer ones saturate at the long long
