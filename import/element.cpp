@@ -49,6 +49,9 @@ uint64_t SpaceBytes(uint64_t word)
     return blank | (atLeastTab & ~beyondReturn & ascii);
 }
 
+// The number readers below run once per number of every array of a document: the few that are forced inline are
+// those the compiler otherwise keeps as calls, which would cost more than their work.
+
 // The digits at the start of eight bytes: how many lead (0 to 8) and their value as one integer.
 struct DIGIT_RUN
 {
@@ -56,29 +59,50 @@ struct DIGIT_RUN
     uint64_t value;
 };
 
-// Reads eight bytes at p (all of them must be readable) at once, the first byte in the lowest lane.
-DIGIT_RUN LeadingDigits(const char* p)
+// Eight bytes at p (all of them must be readable), the first byte in the lowest lane.
+uint64_t LoadWord(const char* p)
 {
     uint64_t word;
     std::memcpy(&word, p, sizeof(word));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap64(word);
 #endif
-    // A digit becomes 0 to 9; any other byte becomes 10 or more in its low seven bits, or has bit 7 set.
-    const uint64_t lanes = word ^ EveryByte('0');
-    const uint64_t other = (((lanes & kLowBits) + EveryByte(0x80 - 10)) | lanes) & kHighBits;
-    const int count = other ? __builtin_ctzll(other) >> 3 : 8;
+    return word;
+}
+
+// The lanes of a word minus '0': a digit becomes 0 to 9.
+uint64_t DigitLanes(uint64_t word)
+{
+    return word ^ EveryByte('0');
+}
+
+// Bit 7 of each lane of DigitLanes that did not hold a digit (10 or more in its low seven bits, or bit 7 set).
+uint64_t OtherLanes(uint64_t lanes)
+{
+    return (((lanes & kLowBits) + EveryByte(0x80 - 10)) | lanes) & kHighBits;
+}
+
+// The value of the digits in the first count lanes (0 to 8); the lanes above them are ignored. The digits move to
+// the top lanes, zeros (leading zero digits) below them; then pairs of lanes are joined three times: two digits
+// per 16 bits, four per 32, eight in all.
+inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
+{
     if (count == 0)
     {
-        return {0, 0};
+        return 0;
     }
-    // The digits moved to the top lanes, zeros (leading zero digits) below them; then pairs of lanes are
-    // joined three times: two digits per 16 bits, four per 32, eight in all.
     uint64_t value = lanes << (8 * (8 - count));
     value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFull;
     value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFull;
-    value = (value * 10000 + (value >> 32)) & 0xFFFFFFFFull;
-    return {count, value};
+    return (value * 10000 + (value >> 32)) & 0xFFFFFFFFull;
+}
+
+inline __attribute__((always_inline)) DIGIT_RUN LeadingDigits(const char* p)
+{
+    const uint64_t lanes = DigitLanes(LoadWord(p));
+    const uint64_t other = OtherLanes(lanes);
+    const int count = other ? __builtin_ctzll(other) >> 3 : 8;
+    return {count, DigitsValue(lanes, count)};
 }
 
 constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -217,27 +241,105 @@ uint64_t FirstSignificantDigits(const char* whole, long wholeDigits, const char*
 // digits must stand on both sides of it and no exponent may follow. False, with nothing read, for any other
 // token (larger exponents, "inf", a token that goes on after the number, a value NearestFloat cannot tell): the
 // general conversion decides those.
-bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value, bool decimalComma = false)
+// The digits of a number's mantissa: its whole and fraction digits, all of them as one integer (wrapping past
+// kMaxShortDigits digits, which are read again), whether a decimal point (or comma) follows the whole digits, and
+// where the mantissa ends.
+struct MANTISSA
+{
+    const char* whole = nullptr;
+    long wholeDigits = 0;
+    const char* fraction = nullptr;
+    long fractionDigits = 0;
+    bool point = false;
+    uint64_t digits = 0;
+    const char* end = nullptr;
+};
+
+// Most mantissas of a document, digits and a point within eight bytes and something else (or the end of the
+// text) right after them, read in one step: false, with nothing read, for any other.
+inline __attribute__((always_inline)) bool ScanMantissaAtOnce(const char* p, const char* end, char point,
+                                                              MANTISSA* mantissa)
+{
+    if (end - p < 8)
+    {
+        return false;
+    }
+    const uint64_t lanes = DigitLanes(LoadWord(p));
+    const uint64_t other = OtherLanes(lanes);
+    if (other == 0)
+    {
+        return false;
+    }
+    const int wholeDigits = __builtin_ctzll(other) >> 3;
+    uint64_t digitLanes = lanes;
+    int length = wholeDigits; // characters of the mantissa
+    if (p[wholeDigits] == point)
+    {
+        const uint64_t afterPoint = other & (other - 1);
+        if (afterPoint != 0)
+        {
+            length = __builtin_ctzll(afterPoint) >> 3;
+        }
+        else if (end - p == 8 || !IsDigit(p[8]))
+        {
+            length = 8;
+        }
+        else
+        {
+            return false;
+        }
+        // The fraction's lanes move down over the point's.
+        const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
+        digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+        mantissa->point = true;
+        mantissa->fraction = p + wholeDigits + 1;
+        mantissa->fractionDigits = length - 1 - wholeDigits;
+    }
+    mantissa->whole = p;
+    mantissa->wholeDigits = wholeDigits;
+    mantissa->digits = DigitsValue(digitLanes, wholeDigits + static_cast<int>(mantissa->fractionDigits));
+    mantissa->end = p + length;
+    return true;
+}
+
+// Any mantissa, its digits read eight at a time while eight bytes are left.
+inline __attribute__((always_inline)) MANTISSA ScanMantissa(const char* p, const char* end, char point)
+{
+    MANTISSA mantissa;
+    if (ScanMantissaAtOnce(p, end, point, &mantissa))
+    {
+        return mantissa;
+    }
+    mantissa.whole = p;
+    p = AppendDigits(p, end, &mantissa.digits);
+    mantissa.wholeDigits = p - mantissa.whole;
+    mantissa.fraction = p;
+    if (p != end && *p == point)
+    {
+        mantissa.point = true;
+        mantissa.fraction = ++p;
+        p = AppendDigits(p, end, &mantissa.digits);
+        mantissa.fractionDigits = p - mantissa.fraction;
+    }
+    mantissa.end = p;
+    return mantissa;
+}
+
+inline __attribute__((always_inline)) bool ScanShortFloat(const char* begin, const char* end, const char** stop,
+                                                          float& value, bool decimalComma = false)
 {
     const char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative;
-    uint64_t digits = 0; // the digits as one integer; wraps past kMaxShortDigits digits, which are read again
-    const char* const whole = p;
-    p = AppendDigits(p, end, &digits);
-    const long wholeDigits = p - whole;
-    const char* fraction = p;
-    long fractionDigits = 0;
-    if (p != end && *p == (decimalComma ? ',' : '.'))
+    const MANTISSA mantissa = ScanMantissa(p, end, decimalComma ? ',' : '.');
+    uint64_t digits = mantissa.digits;
+    const long wholeDigits = mantissa.wholeDigits;
+    const long fractionDigits = mantissa.fractionDigits;
+    p = mantissa.end;
+    if (decimalComma && mantissa.point &&
+        (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
     {
-        fraction = ++p;
-        p = AppendDigits(p, end, &digits);
-        fractionDigits = p - fraction;
-        if (decimalComma &&
-            (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
-        {
-            return false;
-        }
+        return false;
     }
     if (wholeDigits + fractionDigits == 0)
     {
@@ -247,7 +349,7 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     if (wholeDigits + fractionDigits > kMaxShortDigits)
     {
         exponent = 0;
-        digits = FirstSignificantDigits(whole, wholeDigits, fraction, fractionDigits, &exponent);
+        digits = FirstSignificantDigits(mantissa.whole, wholeDigits, mantissa.fraction, fractionDigits, &exponent);
     }
     if (p != end && (*p == 'e' || *p == 'E'))
     {
@@ -518,23 +620,37 @@ void NUMBER_STREAM::SkipSpace()
 
 bool NUMBER_STREAM::ReadFloat(float& value)
 {
-    if (failed)
+    return ReadFloats(&value, 1) == 1;
+}
+
+size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
+{
+    // Most tokens are short numbers, decimal commas included once the text is known to write them: those are read
+    // here, one after another.
+    const char* const end = text.data() + text.size();
+    size_t read = 0;
+    for (; read < count && !failed; ++read)
     {
-        return false;
+        SkipSpace();
+        const char* const begin = text.data() + cursor;
+        const char* stop = nullptr;
+        if (ScanShortFloat(begin, end, &stop, values[read], decimalCommas == 1))
+        {
+            cursor += static_cast<size_t>(stop - begin);
+        }
+        else if (!ReadUncommonFloat(values[read]))
+        {
+            break;
+        }
     }
-    SkipSpace();
-    // Most tokens are short numbers, decimal commas included once the text is known to write them.
-    const char* const begin = text.data() + cursor;
-    const char* stop = nullptr;
-    float read = 0.0f;
-    if (ScanShortFloat(begin, text.data() + text.size(), &stop, read, decimalCommas == 1))
-    {
-        value = read;
-        cursor += static_cast<size_t>(stop - begin);
-        return true;
-    }
+    return read;
+}
+
+bool NUMBER_STREAM::ReadUncommonFloat(float& value)
+{
     // Only a whole token is a number: "1.5x" or "2..5" is malformed, not 1.5 followed by something else.
     size_t at = cursor;
+    float read = 0.0f;
     failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
     if (failed && at < text.size() && text[at] == ',')
     {
@@ -566,46 +682,51 @@ bool NUMBER_STREAM::ReadInteger(long long& value)
 
 bool NUMBER_STREAM::ReadInt(int& value)
 {
-    if (failed)
-    {
-        return false;
-    }
+    return ReadInts(&value, 1) == 1;
+}
+
+size_t NUMBER_STREAM::ReadInts(int* values, size_t count)
+{
     // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
     // clamping; up to seven of them followed by more text are read at once. Anything else takes the general
     // reading.
-    SkipSpace();
-    const char* const start = text.data() + cursor;
     const char* const end = text.data() + text.size();
-    if (end - start >= 8)
+    size_t read = 0;
+    for (; read < count && !failed; ++read)
     {
-        const DIGIT_RUN run = LeadingDigits(start);
-        if (run.count > 0 && run.count < 8)
+        SkipSpace();
+        const char* const start = text.data() + cursor;
+        if (end - start >= 8)
         {
-            value = static_cast<int>(run.value);
-            cursor += static_cast<size_t>(run.count);
-            return true;
+            const DIGIT_RUN run = LeadingDigits(start);
+            if (run.count > 0 && run.count < 8)
+            {
+                values[read] = static_cast<int>(run.value);
+                cursor += static_cast<size_t>(run.count);
+                continue;
+            }
         }
+        const char* const limit = end - start > 9 ? start + 9 : end;
+        const char* p = start;
+        unsigned digits = 0;
+        for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
+        {
+            digits = digits * 10 + digit;
+        }
+        if (p != start && (p == end || !IsDigit(*p)))
+        {
+            values[read] = static_cast<int>(digits);
+            cursor += static_cast<size_t>(p - start);
+            continue;
+        }
+        long long general = 0;
+        if (!ReadInteger(general))
+        {
+            break;
+        }
+        values[read] = ClampToInt(general);
     }
-    const char* const limit = end - start > 9 ? start + 9 : end;
-    const char* p = start;
-    unsigned digits = 0;
-    for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
-    {
-        digits = digits * 10 + digit;
-    }
-    if (p != start && (p == end || !IsDigit(*p)))
-    {
-        value = static_cast<int>(digits);
-        cursor += static_cast<size_t>(p - start);
-        return true;
-    }
-    long long read = 0;
-    if (!ReadInteger(read))
-    {
-        return false;
-    }
-    value = ClampToInt(read);
-    return true;
+    return read;
 }
 
 bool NUMBER_STREAM::ReadIndex(uint16_t& value)

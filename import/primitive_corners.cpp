@@ -4,27 +4,31 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "import/import_report.h"
 
 namespace
 {
 
-// Appends up to `corners` whole corners of the stream; returns how many it appended.
+// Appends up to `corners` whole corners of the stream; returns how many it appended. The numbers are read
+// straight into the list's storage, a bounded step at a time since `corners` may be far more than the text holds.
 long long AppendCorners(NUMBER_STREAM& stream, long long corners, PRIMITIVE_CORNERS* out)
 {
+    constexpr long long kCornersPerStep = 4096;
+    const size_t tupleSize = static_cast<size_t>(out->tupleSize);
     long long appended = 0;
-    for (; appended < corners; ++appended)
+    while (appended < corners)
     {
-        for (int k = 0; k < out->tupleSize; ++k)
+        const size_t first = out->numbers.size();
+        const size_t wanted = static_cast<size_t>(std::min(corners - appended, kCornersPerStep)) * tupleSize;
+        out->numbers.resize(first + wanted);
+        const size_t read = stream.ReadInts(out->numbers.data() + first, wanted);
+        appended += static_cast<long long>(read / tupleSize);
+        if (read < wanted)
         {
-            int value = 0;
-            if (!stream.ReadInt(value))
-            {
-                out->numbers.resize(static_cast<size_t>(out->CornerCount()) * static_cast<size_t>(out->tupleSize));
-                return appended;
-            }
-            out->numbers.push_back(value);
+            out->numbers.resize(first + read / tupleSize * tupleSize);
+            break;
         }
     }
     return appended;
@@ -112,18 +116,25 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     }
     if (kind == kPolylist)
     {
+        // The polygons' sizes up to the first that does not read (or is negative), then all their corners at once;
+        // only the polygons whose corners are all there are kept.
         NUMBER_STREAM vcount(ElementText(ChildElement(primitive, "vcount")));
-        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
-        out->numbers.reserve(p.CountTokens());
-        for (int i = 0; i < count; ++i)
+        std::vector<int> sizes(std::min<size_t>(static_cast<size_t>(count), vcount.CountTokens()));
+        sizes.resize(vcount.ReadInts(sizes.data(), sizes.size()));
+        sizes.erase(std::find_if(sizes.begin(), sizes.end(), [](int corners) { return corners < 0; }), sizes.end());
+        long long wanted = 0;
+        for (int corners : sizes)
         {
-            int corners = 0;
-            if (!vcount.ReadInt(corners) || corners < 0)
-            {
-                return;
-            }
-            const int first = out->CornerCount();
-            if (AppendCorners(p, corners, out) < corners)
+            wanted += corners;
+        }
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        out->numbers.reserve(static_cast<size_t>(
+            std::min<long long>(wanted, static_cast<long long>(p.CountTokens()) / tupleSize) * tupleSize));
+        const long long read = AppendCorners(p, wanted, out);
+        int first = 0;
+        for (int corners : sizes)
+        {
+            if (first + static_cast<long long>(corners) > read)
             {
                 out->numbers.resize(static_cast<size_t>(first) * static_cast<size_t>(tupleSize));
                 return;
@@ -132,6 +143,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
             {
                 out->polygons.push_back({first, corners});
             }
+            first += corners;
         }
         return;
     }
