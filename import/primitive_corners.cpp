@@ -12,26 +12,18 @@ namespace
 {
 
 // Appends up to `corners` whole corners of the stream; returns how many it appended. The numbers are read
-// straight into the list's storage, a bounded step at a time since `corners` may be far more than the text holds.
+// straight into the list's storage, sized once by what the stream's text still holds, since `corners` may claim far
+// more.
 long long AppendCorners(NUMBER_STREAM& stream, long long corners, PRIMITIVE_CORNERS* out)
 {
-    constexpr long long kCornersPerStep = 4096;
     const size_t tupleSize = static_cast<size_t>(out->tupleSize);
-    long long appended = 0;
-    while (appended < corners)
-    {
-        const size_t first = out->numbers.size();
-        const size_t wanted = static_cast<size_t>(std::min(corners - appended, kCornersPerStep)) * tupleSize;
-        out->numbers.resize(first + wanted);
-        const size_t read = stream.ReadInts(out->numbers.data() + first, wanted);
-        appended += static_cast<long long>(read / tupleSize);
-        if (read < wanted)
-        {
-            out->numbers.resize(first + read / tupleSize * tupleSize);
-            break;
-        }
-    }
-    return appended;
+    const long long held = static_cast<long long>(stream.CountTokens() / tupleSize);
+    const size_t wanted = static_cast<size_t>(std::min(corners, held)) * tupleSize;
+    const size_t first = out->numbers.size();
+    out->numbers.resize(first + wanted);
+    const size_t read = stream.ReadInts(out->numbers.data() + first, wanted);
+    out->numbers.resize(first + read / tupleSize * tupleSize);
+    return static_cast<long long>(read / tupleSize);
 }
 
 // The `p` children (or, for `polygons`, also the outline of each `ph`) one after another, at most `count`.
@@ -103,10 +95,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     if (kind == kTriangles)
     {
         NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
-        const long long present = static_cast<long long>(p.CountTokens()) / tupleSize / 3;
-        const long long wanted = std::min<long long>(count, present);
-        out->numbers.reserve(static_cast<size_t>(wanted * 3 * tupleSize));
-        const long long corners = AppendCorners(p, wanted * 3, out) / 3 * 3;
+        const long long corners = AppendCorners(p, 3LL * count, out) / 3 * 3;
         out->triangles.reserve(static_cast<size_t>(corners));
         for (int c = 0; c < corners; ++c)
         {
@@ -128,8 +117,6 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
             wanted += corners;
         }
         NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
-        out->numbers.reserve(static_cast<size_t>(
-            std::min<long long>(wanted, static_cast<long long>(p.CountTokens()) / tupleSize) * tupleSize));
         const long long read = AppendCorners(p, wanted, out);
         int first = 0;
         for (int corners : sizes)
