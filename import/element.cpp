@@ -736,6 +736,17 @@ bool NUMBER_STREAM::ReadIndex(uint16_t& value)
         return false;
     }
     SkipSpace();
+    // Most indices: up to seven digits followed by white space within eight bytes, read at once.
+    if (text.size() - cursor >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(text.data() + cursor);
+        if (run.count > 0 && run.count < 8 && run.value <= 65535 && IsSpace(text[cursor + size_t(run.count)]))
+        {
+            value = static_cast<uint16_t>(run.value);
+            cursor += static_cast<size_t>(run.count);
+            return true;
+        }
+    }
     size_t at = cursor;
     unsigned read = 0;
     while (at < text.size() && IsDigit(text[at]) && read <= 65535)

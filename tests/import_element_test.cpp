@@ -457,6 +457,38 @@ TEST(ImportElement, IntegerListsReadAsTheLibraryReadsThem)
     }
 }
 
+// An index is a whole token of digits no greater than 65535, read eight bytes at a time where eight are left:
+// random tokens (leading zeros, values around the limit, a sign or a letter at either end) read exactly as a digit
+// by digit reading of the same rule, wherever they stand against the end of the text.
+TEST(ImportElement, IndicesReadAsTheirRuleSays)
+{
+    std::mt19937 random(17122026);
+    std::uniform_int_distribution<int> coin(0, 9);
+    std::uniform_int_distribution<unsigned> value(0, 70000);
+    std::uniform_int_distribution<int> zeros(0, 4);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string token = std::string(coin(random) == 0 ? size_t(zeros(random)) : 0, '0');
+        token += std::to_string(coin(random) < 3 ? 65530 + value(random) % 10 : value(random));
+        token = coin(random) == 0 ? "+" + token : coin(random) == 0 ? token + "x" : token;
+        const bool digitsOnly = token.find_first_not_of("0123456789") == std::string::npos;
+        const bool valid = digitsOnly && std::stoul(token) <= 65535;
+        for (size_t after = 0; after <= 8; ++after)
+        {
+            const std::string text = "7 " + token + (after == 0 ? "" : " " + std::string(after - 1, '7'));
+            NUMBER_STREAM numbers(text);
+            uint16_t read = 1;
+            ASSERT_TRUE(numbers.ReadIndex(read));
+            ASSERT_EQ(read, 7);
+            ASSERT_EQ(numbers.ReadIndex(read), valid) << text;
+            if (valid)
+            {
+                ASSERT_EQ(read, std::stoul(token)) << text;
+            }
+        }
+    }
+}
+
 // Integers of up to eighteen digits are read without the saturating steps; longer ones saturate at the long long
 // range as before.
 TEST(ImportElement, IntegersSaturateAtTheLongLongRange)
