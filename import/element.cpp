@@ -109,7 +109,7 @@ constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 
 // Appends the digits from p on to *digits (each one digits * 10 + digit, wrapping modulo 2^64) and returns
 // where they end: eight at a time while eight bytes are left, then one at a time.
-const char* AppendDigits(const char* p, const char* end, uint64_t* digits)
+inline __attribute__((always_inline)) const char* AppendDigits(const char* p, const char* end, uint64_t* digits)
 {
     while (end - p >= 8)
     {
@@ -255,8 +255,9 @@ struct MANTISSA
     const char* end = nullptr;
 };
 
-// Most mantissas of a document, digits and a point within eight bytes and something else (or the end of the
-// text) right after them, read in one step: false, with nothing read, for any other.
+// Most mantissas of a document, read in one or two eight-byte steps: digits and a point within the first eight
+// bytes, the fraction ending before the sixteenth, and something else (or the end of the text) right after them.
+// False, with nothing read, for any other.
 inline __attribute__((always_inline)) bool ScanMantissaAtOnce(const char* p, const char* end, char point,
                                                               MANTISSA* mantissa)
 {
@@ -271,34 +272,43 @@ inline __attribute__((always_inline)) bool ScanMantissaAtOnce(const char* p, con
         return false;
     }
     const int wholeDigits = __builtin_ctzll(other) >> 3;
-    uint64_t digitLanes = lanes;
-    int length = wholeDigits; // characters of the mantissa
-    if (p[wholeDigits] == point)
+    if (p[wholeDigits] != point)
     {
-        const uint64_t afterPoint = other & (other - 1);
-        if (afterPoint != 0)
-        {
-            length = __builtin_ctzll(afterPoint) >> 3;
-        }
-        else if (end - p == 8 || !IsDigit(p[8]))
-        {
-            length = 8;
-        }
-        else
+        mantissa->whole = p;
+        mantissa->wholeDigits = wholeDigits;
+        mantissa->digits = DigitsValue(lanes, wholeDigits);
+        mantissa->end = p + wholeDigits;
+        return true;
+    }
+    int length = 8;          // characters of the mantissa in the first eight bytes
+    DIGIT_RUN more = {0, 0}; // fraction digits from the ninth byte on
+    const uint64_t afterPoint = other & (other - 1);
+    if (afterPoint != 0)
+    {
+        length = __builtin_ctzll(afterPoint) >> 3;
+    }
+    else if (end - p >= 16)
+    {
+        more = LeadingDigits(p + 8);
+        if (more.count == 8)
         {
             return false;
         }
-        // The fraction's lanes move down over the point's.
-        const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
-        digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
-        mantissa->point = true;
-        mantissa->fraction = p + wholeDigits + 1;
-        mantissa->fractionDigits = length - 1 - wholeDigits;
     }
+    else if (end - p > 8 && IsDigit(p[8]))
+    {
+        return false;
+    }
+    // The fraction's lanes move down over the point's.
+    const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
+    const uint64_t digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
     mantissa->whole = p;
     mantissa->wholeDigits = wholeDigits;
-    mantissa->digits = DigitsValue(digitLanes, wholeDigits + static_cast<int>(mantissa->fractionDigits));
-    mantissa->end = p + length;
+    mantissa->point = true;
+    mantissa->fraction = p + wholeDigits + 1;
+    mantissa->fractionDigits = length - 1 - wholeDigits + more.count;
+    mantissa->digits = DigitsValue(digitLanes, length - 1) * kPowersOfTen[more.count] + more.value;
+    mantissa->end = p + length + more.count;
     return true;
 }
 

@@ -340,6 +340,23 @@ TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
     {
         EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
     }
+    // Integers halfway between two floats, written with the point at every place and up to eight zeros after
+    // their last digit, then scaled back by an exponent: a single digit read wrongly anywhere in the mantissa
+    // rounds the other way.
+    for (const std::string halfway : {"16777217", "33554434", "67108868", "50331651", "16777219"})
+    {
+        for (size_t zeros = 0; zeros <= 8; ++zeros)
+        {
+            const std::string digits = halfway + std::string(zeros, '0');
+            for (size_t point = 0; point <= digits.size(); ++point)
+            {
+                const long long exponent = static_cast<long long>(halfway.size()) - static_cast<long long>(point);
+                const std::string text = digits.substr(0, point) + "." + digits.substr(point) + "e" +
+                                         std::to_string(exponent);
+                EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
+            }
+        }
+    }
     IMPORT_MODE extended(true);
     for (const char* text : {"15,22838830947876", "-0,5872765481472015", "21,920870", "0,353625", "16777217,0",
                              "1,00000000000000000000000001"})
