@@ -49,6 +49,85 @@ uint64_t SpaceBytes(uint64_t word)
     return blank | (atLeastTab & ~beyondReturn & ascii);
 }
 
+// The number readers below run once per number of every array of a document: the few that are forced inline are
+// those the compiler otherwise keeps as calls, which would cost more than their work.
+
+// The digits at the start of eight bytes: how many lead (0 to 8) and their value as one integer.
+struct DIGIT_RUN
+{
+    int count;
+    uint64_t value;
+};
+
+// Eight bytes at p (all of them must be readable), the first byte in the lowest lane.
+uint64_t LoadWord(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The lanes of a word minus '0': a digit becomes 0 to 9.
+uint64_t DigitLanes(uint64_t word)
+{
+    return word ^ EveryByte('0');
+}
+
+// Bit 7 of each lane of DigitLanes that did not hold a digit (10 or more in its low seven bits, or bit 7 set).
+uint64_t OtherLanes(uint64_t lanes)
+{
+    return (((lanes & kLowBits) + EveryByte(0x80 - 10)) | lanes) & kHighBits;
+}
+
+// The value of the digits in the first count lanes (0 to 8); the lanes above them are ignored. The digits move to
+// the top lanes, zeros (leading zero digits) below them; then pairs of lanes are joined three times: two digits
+// per 16 bits, four per 32, eight in all.
+inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
+{
+    if (count == 0)
+    {
+        return 0;
+    }
+    uint64_t value = lanes << (8 * (8 - count));
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFull;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFull;
+    return (value * 10000 + (value >> 32)) & 0xFFFFFFFFull;
+}
+
+inline __attribute__((always_inline)) DIGIT_RUN LeadingDigits(const char* p)
+{
+    const uint64_t lanes = DigitLanes(LoadWord(p));
+    const uint64_t other = OtherLanes(lanes);
+    const int count = other ? __builtin_ctzll(other) >> 3 : 8;
+    return {count, DigitsValue(lanes, count)};
+}
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Appends the digits from p on to *digits (each one digits * 10 + digit, wrapping modulo 2^64) and returns
+// where they end: eight at a time while eight bytes are left, then one at a time.
+inline __attribute__((always_inline)) const char* AppendDigits(const char* p, const char* end, uint64_t* digits)
+{
+    while (end - p >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(p);
+        *digits = *digits * kPowersOfTen[run.count] + run.value;
+        p += run.count;
+        if (run.count < 8)
+        {
+            return p;
+        }
+    }
+    for (; p != end && IsDigit(*p); ++p)
+    {
+        *digits = *digits * 10 + uint64_t(*p - '0');
+    }
+    return p;
+}
+
 size_t SkipSpaceFrom(std::string_view text, size_t at)
 {
     while (at < text.size() && IsSpace(text[at]))
@@ -162,33 +241,115 @@ uint64_t FirstSignificantDigits(const char* whole, long wholeDigits, const char*
 // digits must stand on both sides of it and no exponent may follow. False, with nothing read, for any other
 // token (larger exponents, "inf", a token that goes on after the number, a value NearestFloat cannot tell): the
 // general conversion decides those.
-bool ScanShortFloat(const char* begin, const char* end, const char** stop, float& value, bool decimalComma = false)
+// The digits of a number's mantissa: its whole and fraction digits, all of them as one integer (wrapping past
+// kMaxShortDigits digits, which are read again), whether a decimal point (or comma) follows the whole digits, and
+// where the mantissa ends.
+struct MANTISSA
+{
+    const char* whole = nullptr;
+    long wholeDigits = 0;
+    const char* fraction = nullptr;
+    long fractionDigits = 0;
+    bool point = false;
+    uint64_t digits = 0;
+    const char* end = nullptr;
+};
+
+// Most mantissas of a document, read in one or two eight-byte steps: digits and a point within the first eight
+// bytes, the fraction ending before the sixteenth, and something else (or the end of the text) right after them.
+// False, with nothing read, for any other.
+inline __attribute__((always_inline)) bool ScanMantissaAtOnce(const char* p, const char* end, char point,
+                                                              MANTISSA* mantissa)
+{
+    if (end - p < 8)
+    {
+        return false;
+    }
+    const uint64_t lanes = DigitLanes(LoadWord(p));
+    const uint64_t other = OtherLanes(lanes);
+    if (other == 0)
+    {
+        return false;
+    }
+    const int wholeDigits = __builtin_ctzll(other) >> 3;
+    if (p[wholeDigits] != point)
+    {
+        mantissa->whole = p;
+        mantissa->wholeDigits = wholeDigits;
+        mantissa->digits = DigitsValue(lanes, wholeDigits);
+        mantissa->end = p + wholeDigits;
+        return true;
+    }
+    int length = 8;          // characters of the mantissa in the first eight bytes
+    DIGIT_RUN more = {0, 0}; // fraction digits from the ninth byte on
+    const uint64_t afterPoint = other & (other - 1);
+    if (afterPoint != 0)
+    {
+        length = __builtin_ctzll(afterPoint) >> 3;
+    }
+    else if (end - p >= 16)
+    {
+        more = LeadingDigits(p + 8);
+        if (more.count == 8)
+        {
+            return false;
+        }
+    }
+    else if (end - p > 8 && IsDigit(p[8]))
+    {
+        return false;
+    }
+    // The fraction's lanes move down over the point's.
+    const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
+    const uint64_t digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+    mantissa->whole = p;
+    mantissa->wholeDigits = wholeDigits;
+    mantissa->point = true;
+    mantissa->fraction = p + wholeDigits + 1;
+    mantissa->fractionDigits = length - 1 - wholeDigits + more.count;
+    mantissa->digits = DigitsValue(digitLanes, length - 1) * kPowersOfTen[more.count] + more.value;
+    mantissa->end = p + length + more.count;
+    return true;
+}
+
+// Any mantissa, its digits read eight at a time while eight bytes are left.
+inline __attribute__((always_inline)) MANTISSA ScanMantissa(const char* p, const char* end, char point)
+{
+    MANTISSA mantissa;
+    if (ScanMantissaAtOnce(p, end, point, &mantissa))
+    {
+        return mantissa;
+    }
+    mantissa.whole = p;
+    p = AppendDigits(p, end, &mantissa.digits);
+    mantissa.wholeDigits = p - mantissa.whole;
+    mantissa.fraction = p;
+    if (p != end && *p == point)
+    {
+        mantissa.point = true;
+        mantissa.fraction = ++p;
+        p = AppendDigits(p, end, &mantissa.digits);
+        mantissa.fractionDigits = p - mantissa.fraction;
+    }
+    mantissa.end = p;
+    return mantissa;
+}
+
+inline __attribute__((always_inline)) bool ScanShortFloat(const char* begin, const char* end, const char** stop,
+                                                          float& value, bool decimalComma = false)
 {
     const char* p = begin;
     const bool negative = p != end && *p == '-';
     p += negative;
-    uint64_t digits = 0; // the digits as one integer; wraps past kMaxShortDigits digits, which are read again
-    const char* const whole = p;
-    for (; p != end && IsDigit(*p); ++p)
+    const MANTISSA mantissa = ScanMantissa(p, end, decimalComma ? ',' : '.');
+    uint64_t digits = mantissa.digits;
+    const long wholeDigits = mantissa.wholeDigits;
+    const long fractionDigits = mantissa.fractionDigits;
+    p = mantissa.end;
+    if (decimalComma && mantissa.point &&
+        (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
     {
-        digits = digits * 10 + uint64_t(*p - '0');
-    }
-    const long wholeDigits = p - whole;
-    const char* fraction = p;
-    long fractionDigits = 0;
-    if (p != end && *p == (decimalComma ? ',' : '.'))
-    {
-        fraction = ++p;
-        for (; p != end && IsDigit(*p); ++p)
-        {
-            digits = digits * 10 + uint64_t(*p - '0');
-        }
-        fractionDigits = p - fraction;
-        if (decimalComma &&
-            (wholeDigits == 0 || fractionDigits == 0 || p - begin > kLongestCommaToken || (p != end && !IsSpace(*p))))
-        {
-            return false;
-        }
+        return false;
     }
     if (wholeDigits + fractionDigits == 0)
     {
@@ -198,7 +359,7 @@ bool ScanShortFloat(const char* begin, const char* end, const char** stop, float
     if (wholeDigits + fractionDigits > kMaxShortDigits)
     {
         exponent = 0;
-        digits = FirstSignificantDigits(whole, wholeDigits, fraction, fractionDigits, &exponent);
+        digits = FirstSignificantDigits(mantissa.whole, wholeDigits, mantissa.fraction, fractionDigits, &exponent);
     }
     if (p != end && (*p == 'e' || *p == 'E'))
     {
@@ -469,23 +630,37 @@ void NUMBER_STREAM::SkipSpace()
 
 bool NUMBER_STREAM::ReadFloat(float& value)
 {
-    if (failed)
+    return ReadFloats(&value, 1) == 1;
+}
+
+size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
+{
+    // Most tokens are short numbers, decimal commas included once the text is known to write them: those are read
+    // here, one after another.
+    const char* const end = text.data() + text.size();
+    size_t read = 0;
+    for (; read < count && !failed; ++read)
     {
-        return false;
+        SkipSpace();
+        const char* const begin = text.data() + cursor;
+        const char* stop = nullptr;
+        if (ScanShortFloat(begin, end, &stop, values[read], decimalCommas == 1))
+        {
+            cursor += static_cast<size_t>(stop - begin);
+        }
+        else if (!ReadUncommonFloat(values[read]))
+        {
+            break;
+        }
     }
-    SkipSpace();
-    // Most tokens are short numbers, decimal commas included once the text is known to write them.
-    const char* const begin = text.data() + cursor;
-    const char* stop = nullptr;
-    float read = 0.0f;
-    if (ScanShortFloat(begin, text.data() + text.size(), &stop, read, decimalCommas == 1))
-    {
-        value = read;
-        cursor += static_cast<size_t>(stop - begin);
-        return true;
-    }
+    return read;
+}
+
+bool NUMBER_STREAM::ReadUncommonFloat(float& value)
+{
     // Only a whole token is a number: "1.5x" or "2..5" is malformed, not 1.5 followed by something else.
     size_t at = cursor;
+    float read = 0.0f;
     failed = !ScanFloat(text, &at, read) || (at < text.size() && !IsSpace(text[at]));
     if (failed && at < text.size() && text[at] == ',')
     {
@@ -517,35 +692,51 @@ bool NUMBER_STREAM::ReadInteger(long long& value)
 
 bool NUMBER_STREAM::ReadInt(int& value)
 {
-    if (failed)
-    {
-        return false;
-    }
+    return ReadInts(&value, 1) == 1;
+}
+
+size_t NUMBER_STREAM::ReadInts(int* values, size_t count)
+{
     // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
-    // clamping. Anything else takes the general reading.
-    SkipSpace();
-    const char* const start = text.data() + cursor;
+    // clamping; up to seven of them followed by more text are read at once. Anything else takes the general
+    // reading.
     const char* const end = text.data() + text.size();
-    const char* const limit = end - start > 9 ? start + 9 : end;
-    const char* p = start;
-    unsigned digits = 0;
-    for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
+    size_t read = 0;
+    for (; read < count && !failed; ++read)
     {
-        digits = digits * 10 + digit;
+        SkipSpace();
+        const char* const start = text.data() + cursor;
+        if (end - start >= 8)
+        {
+            const DIGIT_RUN run = LeadingDigits(start);
+            if (run.count > 0 && run.count < 8)
+            {
+                values[read] = static_cast<int>(run.value);
+                cursor += static_cast<size_t>(run.count);
+                continue;
+            }
+        }
+        const char* const limit = end - start > 9 ? start + 9 : end;
+        const char* p = start;
+        unsigned digits = 0;
+        for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
+        {
+            digits = digits * 10 + digit;
+        }
+        if (p != start && (p == end || !IsDigit(*p)))
+        {
+            values[read] = static_cast<int>(digits);
+            cursor += static_cast<size_t>(p - start);
+            continue;
+        }
+        long long general = 0;
+        if (!ReadInteger(general))
+        {
+            break;
+        }
+        values[read] = ClampToInt(general);
     }
-    if (p != start && (p == end || !IsDigit(*p)))
-    {
-        value = static_cast<int>(digits);
-        cursor += static_cast<size_t>(p - start);
-        return true;
-    }
-    long long read = 0;
-    if (!ReadInteger(read))
-    {
-        return false;
-    }
-    value = ClampToInt(read);
-    return true;
+    return read;
 }
 
 bool NUMBER_STREAM::ReadIndex(uint16_t& value)
@@ -555,6 +746,17 @@ bool NUMBER_STREAM::ReadIndex(uint16_t& value)
         return false;
     }
     SkipSpace();
+    // Most indices: up to seven digits followed by white space within eight bytes, read at once.
+    if (text.size() - cursor >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(text.data() + cursor);
+        if (run.count > 0 && run.count < 8 && run.value <= 65535 && IsSpace(text[cursor + size_t(run.count)]))
+        {
+            value = static_cast<uint16_t>(run.value);
+            cursor += static_cast<size_t>(run.count);
+            return true;
+        }
+    }
     size_t at = cursor;
     unsigned read = 0;
     while (at < text.size() && IsDigit(text[at]) && read <= 65535)

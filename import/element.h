@@ -101,10 +101,16 @@ public:
     // The extended import also reads a decimal comma ("21,92"; digits, one comma, digits) in a text without any
     // decimal point.
     bool ReadFloat(float& value);
+    // Up to count numbers as ReadFloat reads them, into values; returns how many were read (fewer only when a read
+    // failed).
+    size_t ReadFloats(float* values, size_t count);
     // A decimal integer (optional sign, digits), clamped to the long long range; reading stops after the digits.
     bool ReadInteger(long long& value);
     // ReadInteger clamped to the int range.
     bool ReadInt(int& value);
+    // Up to count numbers as ReadInt reads them, into values; returns how many were read (fewer only when a read
+    // failed).
+    size_t ReadInts(int* values, size_t count);
     // A whole token that is an unsigned 16-bit integer (digits only, at most 65535); anything else fails.
     bool ReadIndex(uint16_t& value);
     // Number of white-space separated tokens left; does not move the stream. Used to bound allocations by what
@@ -114,6 +120,8 @@ public:
 
 private:
     void SkipSpace();
+    // ReadFloat of a token the quick reading does not take, at the cursor (after white space).
+    bool ReadUncommonFloat(float& value);
 
     std::string_view text;
     size_t cursor = 0; // offset of the next unread character

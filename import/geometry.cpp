@@ -398,7 +398,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
         {
             VERTEX_KEY key[3];
             int32_t vertex[3];
-            size_t slot[3];
+            VERTEX_SLOT slot[3];
             bool valid = true;
             int added = 0;
             for (size_t k = 0; k < 3 && valid; ++k)
@@ -448,7 +448,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                 {
                     continue;
                 }
-                size_t at = slot[k];
+                VERTEX_SLOT at = slot[k];
                 if (tableChanged)
                 {
                     vertex[k] = table.Find(key[k], keys, &at);

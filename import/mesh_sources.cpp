@@ -143,12 +143,7 @@ void MESH_SOURCES::Read(SOURCE_VALUES& values)
     // at least one character and its separator, which also bounds the reservation.
     const size_t claimed = static_cast<size_t>(std::max(0, ReadIntAttribute(floatArray, "count")));
     values.numbers.resize(std::min(claimed, text.size() / 2 + 1));
-    size_t read = 0;
-    while (read < values.numbers.size() && numbers.ReadFloat(values.numbers[read]))
-    {
-        ++read;
-    }
-    values.numbers.resize(read);
+    values.numbers.resize(numbers.ReadFloats(values.numbers.data(), values.numbers.size()));
 
     ELEMENT accessor = ChildElement(ChildElement(source, "technique_common"), "accessor");
     int stride = ReadIntAttribute(accessor, "stride");
@@ -174,24 +169,6 @@ void MESH_SOURCES::Read(SOURCE_VALUES& values)
     {
         values.entries = std::min<long long>(values.entries, std::max(0, ReadIntAttribute(accessor, "count")));
     }
-}
-
-bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out)
-{
-    if (index < 0 || index >= source.entries)
-    {
-        return false;
-    }
-    const size_t at = static_cast<size_t>(source.first + index * source.stride);
-    const size_t n = std::min<size_t>(static_cast<size_t>(std::min(components, source.stride)),
-                                      source.numbers.size() > at ? source.numbers.size() - at : 0);
-    // Two to four numbers: a plain loop, not a call to the library's copy.
-    const float* from = source.numbers.data() + at;
-    for (size_t k = 0; k < n; ++k)
-    {
-        out[k] = from[k];
-    }
-    return true;
 }
 
 PRIMITIVE_LAYOUT ReadLayout(ELEMENT primitive, MESH_SOURCES* sources)

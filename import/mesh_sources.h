@@ -4,6 +4,8 @@
 // vertex field from a source's id, which the engine's own reading goes by.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -71,8 +73,25 @@ private:
 };
 
 // Copies up to `components` numbers of entry `index` (fewer when the stride is smaller; missing ones stay as
-// they are). False when the entry is not in the source.
-bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out);
+// they are). False when the entry is not in the source. Inline: the de-indexing calls it for every field of
+// every vertex.
+inline bool ReadEntry(const SOURCE_VALUES& source, long long index, int components, float* out)
+{
+    if (index < 0 || index >= source.entries)
+    {
+        return false;
+    }
+    const size_t at = static_cast<size_t>(source.first + index * source.stride);
+    const size_t n = std::min<size_t>(static_cast<size_t>(std::min(components, source.stride)),
+                                      source.numbers.size() > at ? source.numbers.size() - at : 0);
+    // Two to four numbers: a plain loop, not a call to the library's copy.
+    const float* from = source.numbers.data() + at;
+    for (size_t k = 0; k < n; ++k)
+    {
+        out[k] = from[k];
+    }
+    return true;
+}
 
 // One input of a primitive as it fills a vertex field: the source's values and where its index sits in each
 // corner's numbers.

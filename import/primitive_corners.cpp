@@ -4,30 +4,26 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "import/import_report.h"
 
 namespace
 {
 
-// Appends up to `corners` whole corners of the stream; returns how many it appended.
+// Appends up to `corners` whole corners of the stream; returns how many it appended. The numbers are read
+// straight into the list's storage, sized once by what the stream's text still holds, since `corners` may claim far
+// more.
 long long AppendCorners(NUMBER_STREAM& stream, long long corners, PRIMITIVE_CORNERS* out)
 {
-    long long appended = 0;
-    for (; appended < corners; ++appended)
-    {
-        for (int k = 0; k < out->tupleSize; ++k)
-        {
-            int value = 0;
-            if (!stream.ReadInt(value))
-            {
-                out->numbers.resize(static_cast<size_t>(out->CornerCount()) * static_cast<size_t>(out->tupleSize));
-                return appended;
-            }
-            out->numbers.push_back(value);
-        }
-    }
-    return appended;
+    const size_t tupleSize = static_cast<size_t>(out->tupleSize);
+    const long long held = static_cast<long long>(stream.CountTokens() / tupleSize);
+    const size_t wanted = static_cast<size_t>(std::min(corners, held)) * tupleSize;
+    const size_t first = out->numbers.size();
+    out->numbers.resize(first + wanted);
+    const size_t read = stream.ReadInts(out->numbers.data() + first, wanted);
+    out->numbers.resize(first + read / tupleSize * tupleSize);
+    return static_cast<long long>(read / tupleSize);
 }
 
 // The `p` children (or, for `polygons`, also the outline of each `ph`) one after another, at most `count`.
@@ -99,10 +95,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     if (kind == kTriangles)
     {
         NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
-        const long long present = static_cast<long long>(p.CountTokens()) / tupleSize / 3;
-        const long long wanted = std::min<long long>(count, present);
-        out->numbers.reserve(static_cast<size_t>(wanted * 3 * tupleSize));
-        const long long corners = AppendCorners(p, wanted * 3, out) / 3 * 3;
+        const long long corners = AppendCorners(p, 3LL * count, out) / 3 * 3;
         out->triangles.reserve(static_cast<size_t>(corners));
         for (int c = 0; c < corners; ++c)
         {
@@ -112,18 +105,23 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     }
     if (kind == kPolylist)
     {
+        // The polygons' sizes up to the first that does not read (or is negative), then all their corners at once;
+        // only the polygons whose corners are all there are kept.
         NUMBER_STREAM vcount(ElementText(ChildElement(primitive, "vcount")));
-        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
-        out->numbers.reserve(p.CountTokens());
-        for (int i = 0; i < count; ++i)
+        std::vector<int> sizes(std::min<size_t>(static_cast<size_t>(count), vcount.CountTokens()));
+        sizes.resize(vcount.ReadInts(sizes.data(), sizes.size()));
+        sizes.erase(std::find_if(sizes.begin(), sizes.end(), [](int corners) { return corners < 0; }), sizes.end());
+        long long wanted = 0;
+        for (int corners : sizes)
         {
-            int corners = 0;
-            if (!vcount.ReadInt(corners) || corners < 0)
-            {
-                return;
-            }
-            const int first = out->CornerCount();
-            if (AppendCorners(p, corners, out) < corners)
+            wanted += corners;
+        }
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        const long long read = AppendCorners(p, wanted, out);
+        int first = 0;
+        for (int corners : sizes)
+        {
+            if (first + static_cast<long long>(corners) > read)
             {
                 out->numbers.resize(static_cast<size_t>(first) * static_cast<size_t>(tupleSize));
                 return;
@@ -132,6 +130,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
             {
                 out->polygons.push_back({first, corners});
             }
+            first += corners;
         }
         return;
     }

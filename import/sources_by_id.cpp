@@ -38,8 +38,7 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
     }
     for (int i = 0; i < vertexCount; ++i)
     {
-        float* p = vertices[i].position;
-        if (!numbers.ReadFloat(p[0]) || !numbers.ReadFloat(p[1]) || !numbers.ReadFloat(p[2]))
+        if (numbers.ReadFloats(vertices[i].position, 3) < 3)
         {
             break;
         }
@@ -53,8 +52,7 @@ void ReadNormals(ELEMENT floatArray, MESH* mesh)
     VERTEX* vertices = mesh->vertices.Vertices();
     for (int i = 0; i < mesh->vertices.count; ++i)
     {
-        float* n = vertices[i].normal;
-        if (!numbers.ReadFloat(n[0]) || !numbers.ReadFloat(n[1]) || !numbers.ReadFloat(n[2]))
+        if (numbers.ReadFloats(vertices[i].normal, 3) < 3)
         {
             return;
         }
@@ -68,12 +66,13 @@ void ReadTexCoords(ELEMENT floatArray, MESH* mesh, bool threePerEntry)
     VERTEX* vertices = mesh->vertices.Vertices();
     for (int i = 0; i < mesh->vertices.count; ++i)
     {
-        float u = 0.0f;
-        float v = 0.0f;
-        if (!numbers.ReadFloat(u) || !numbers.ReadFloat(v))
+        float uv[2];
+        if (numbers.ReadFloats(uv, 2) < 2)
         {
             return;
         }
+        const float u = uv[0];
+        const float v = uv[1];
         vertices[i].texCoord0[0] = u;
         vertices[i].texCoord0[1] = 1.0f - v;
         vertices[i].texCoord1[0] = u;

@@ -4,14 +4,14 @@
 namespace
 {
 
+// Two products of the five numbers, mixed by a third multiply whose high half depends on every bit of them.
 uint32_t HashOf(const VERTEX_KEY& key)
 {
-    uint64_t h = static_cast<uint32_t>(key.layout) * 0x9E3779B97F4A7C15ull;
-    for (int32_t e : key.entry)
-    {
-        h = (h ^ static_cast<uint32_t>(e)) * 0xFF51AFD7ED558CCDull;
-    }
-    return static_cast<uint32_t>(h ^ (h >> 29));
+    const uint64_t first = uint64_t(static_cast<uint32_t>(key.entry[0])) << 32 | static_cast<uint32_t>(key.entry[1]);
+    const uint64_t second = uint64_t(static_cast<uint32_t>(key.entry[2])) << 32 | static_cast<uint32_t>(key.entry[3]);
+    const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ (second * 0xC2B2AE3D27D4EB4Full) ^
+                           static_cast<uint32_t>(key.layout);
+    return static_cast<uint32_t>((mixed * 0xFF51AFD7ED558CCDull) >> 32);
 }
 
 } // namespace
@@ -23,22 +23,26 @@ VERTEX_TABLE::VERTEX_TABLE(size_t expected)
     {
         capacity *= 2;
     }
-    slots.assign(capacity, -1);
+    slots.assign(capacity, 0);
     mask = capacity - 1;
 }
 
-int32_t VERTEX_TABLE::Find(const VERTEX_KEY& key, const std::vector<VERTEX_KEY>& keys, size_t* slot) const
+int32_t VERTEX_TABLE::Find(const VERTEX_KEY& key, const std::vector<VERTEX_KEY>& keys, VERTEX_SLOT* slot) const
 {
-    size_t at = HashOf(key) & mask;
-    while (slots[at] >= 0)
+    const uint32_t hash = HashOf(key);
+    size_t at = hash & mask;
+    for (uint64_t held; (held = slots[at]) != 0; at = (at + 1) & mask)
     {
-        if (keys[static_cast<size_t>(slots[at])] == key)
+        if (uint32_t(held >> 32) == hash)
         {
-            *slot = at;
-            return slots[at];
+            const int32_t vertex = static_cast<int32_t>(uint32_t(held) - 1);
+            if (keys[static_cast<size_t>(vertex)] == key)
+            {
+                *slot = {at, hash};
+                return vertex;
+            }
         }
-        at = (at + 1) & mask;
     }
-    *slot = at;
+    *slot = {at, hash};
     return -1;
 }

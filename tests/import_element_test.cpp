@@ -359,15 +359,24 @@ uint32_t LibraryBits(std::string text)
     return bits;
 }
 
-// Reads a text's first number through a stream; the bits of the float read.
+// Reads a text's first number through a stream; the bits of the float read. Digits are read eight bytes at a
+// time while eight are left, then one by one: the number is read alone and again with each length of text after
+// it, so every split between the two ways falls inside it somewhere.
 uint32_t StreamBits(const std::string& text)
 {
-    NUMBER_STREAM numbers(text);
-    float read = 0.0f;
-    EXPECT_TRUE(numbers.ReadFloat(read)) << text;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &read, sizeof(bits));
-    return bits;
+    uint32_t first = 0;
+    for (size_t after = 0; after <= 8; ++after)
+    {
+        const std::string followed = after == 0 ? text : text + " " + std::string(after - 1, '7');
+        NUMBER_STREAM numbers(followed);
+        float read = 0.0f;
+        EXPECT_TRUE(numbers.ReadFloat(read)) << followed;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &read, sizeof(bits));
+        EXPECT_TRUE(after == 0 || bits == first) << followed;
+        first = after == 0 ? bits : first;
+    }
+    return first;
 }
 
 // A random decimal number: sign, up to 24 digits before and after the point (leading zeros included), an
@@ -470,6 +479,23 @@ TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
     {
         EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
     }
+    // Integers halfway between two floats, written with the point at every place and up to eight zeros after
+    // their last digit, then scaled back by an exponent: a single digit read wrongly anywhere in the mantissa
+    // rounds the other way.
+    for (const std::string halfway : {"16777217", "33554434", "67108868", "50331651", "16777219"})
+    {
+        for (size_t zeros = 0; zeros <= 8; ++zeros)
+        {
+            const std::string digits = halfway + std::string(zeros, '0');
+            for (size_t point = 0; point <= digits.size(); ++point)
+            {
+                const long long exponent = static_cast<long long>(halfway.size()) - static_cast<long long>(point);
+                const std::string text = digits.substr(0, point) + "." + digits.substr(point) + "e" +
+                                         std::to_string(exponent);
+                EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
+            }
+        }
+    }
     IMPORT_MODE extended(true);
     for (const char* text : {"15,22838830947876", "-0,5872765481472015", "21,920870", "0,353625", "16777217,0",
                              "1,00000000000000000000000001"})
@@ -548,6 +574,75 @@ TEST(ImportElement, TokenCountMatchesAByteByByteCount)
         ASSERT_TRUE(numbers.ReadInt(value));
     }
     EXPECT_EQ(numbers.CountTokens(), 0u);
+}
+
+// Index lists are read eight bytes at a time while eight are left: random runs of digits (leading zeros, up to
+// twelve), signs and white space read as the C library's conversion clamped to the int range, wherever a token
+// stands against the end of the text.
+TEST(ImportElement, IntegerListsReadAsTheLibraryReadsThem)
+{
+    std::mt19937 random(16122026);
+    std::uniform_int_distribution<int> digitCount(1, 12);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> coin(0, 7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string text;
+        std::vector<long long> expected;
+        for (int token = coin(random); token >= 0; --token)
+        {
+            text += coin(random) == 0 ? "\n\t " : " ";
+            std::string number = coin(random) == 0 ? "-" : coin(random) == 0 ? "+" : "";
+            for (int d = digitCount(random); d > 0; --d)
+            {
+                number += char('0' + digit(random));
+            }
+            text += number;
+            expected.push_back(std::clamp<long long>(std::strtoll(number.c_str(), nullptr, 10), INT_MIN, INT_MAX));
+        }
+        NUMBER_STREAM numbers(text);
+        for (long long value : expected)
+        {
+            int read = 0;
+            ASSERT_TRUE(numbers.ReadInt(read)) << text;
+            ASSERT_EQ(read, value) << text;
+        }
+        int past = 5;
+        EXPECT_FALSE(numbers.ReadInt(past));
+        EXPECT_EQ(past, 5);
+    }
+}
+
+// An index is a whole token of digits no greater than 65535, read eight bytes at a time where eight are left:
+// random tokens (leading zeros, values around the limit, a sign or a letter at either end) read exactly as a digit
+// by digit reading of the same rule, wherever they stand against the end of the text.
+TEST(ImportElement, IndicesReadAsTheirRuleSays)
+{
+    std::mt19937 random(17122026);
+    std::uniform_int_distribution<int> coin(0, 9);
+    std::uniform_int_distribution<unsigned> value(0, 70000);
+    std::uniform_int_distribution<int> zeros(0, 4);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string token = std::string(coin(random) == 0 ? size_t(zeros(random)) : 0, '0');
+        token += std::to_string(coin(random) < 3 ? 65530 + value(random) % 10 : value(random));
+        token = coin(random) == 0 ? "+" + token : coin(random) == 0 ? token + "x" : token;
+        const bool digitsOnly = token.find_first_not_of("0123456789") == std::string::npos;
+        const bool valid = digitsOnly && std::stoul(token) <= 65535;
+        for (size_t after = 0; after <= 8; ++after)
+        {
+            const std::string text = "7 " + token + (after == 0 ? "" : " " + std::string(after - 1, '7'));
+            NUMBER_STREAM numbers(text);
+            uint16_t read = 1;
+            ASSERT_TRUE(numbers.ReadIndex(read));
+            ASSERT_EQ(read, 7);
+            ASSERT_EQ(numbers.ReadIndex(read), valid) << text;
+            if (valid)
+            {
+                ASSERT_EQ(read, std::stoul(token)) << text;
+            }
+        }
+    }
 }
 
 // Integers of up to eighteen digits are read without the saturating steps; longer ones saturate at the long long

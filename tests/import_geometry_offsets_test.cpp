@@ -757,3 +757,52 @@ TEST(ImportGeometryOffsets, PrimitivesAndGeometriesNotImportedAreReported)
 }
 
 } // namespace
+
+// A polylist keeps its polygons up to the first whose size does not read (or is negative) or whose corners are not
+// all in `p`, and never more than its count: with one index offset and with two, and with sizes no text could fill.
+TEST(ImportGeometryOffsets, APolylistKeepsTheWholePolygonsItsTextHolds)
+{
+    const std::vector<float> grid = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0, 2, 1, 0, 2, 0, 0};
+    const std::string sources = Source("m-positions", grid, 3, 3) + Source("m-normals", {0, 0, 1}, 3, 3) + Vertices();
+    const struct
+    {
+        int count;
+        const char* vcount;
+        std::vector<std::string> p; // one index per corner
+        size_t triangles;
+    } cases[] = {
+        {3, "3 4 3", {"0", "1", "2", "1", "7", "6", "3", "0", "1", "2"}, 4},
+        {3, "3 4 3", {"0", "1", "2", "1", "7", "6", "3", "0", "1"}, 3},
+        {3, "3 4 3", {"0", "1", "2", "1", "7", "6"}, 1},
+        {3, "3 4 3", {"0", "1", "2", "1", "7", "6", "3", "0", "1", "x"}, 3},
+        {3, "3 -1 3", {"0", "1", "2", "0", "1", "2"}, 1},
+        {3, "3 x 3", {"0", "1", "2", "0", "1", "2"}, 1},
+        {2, "3 3 3", {"0", "1", "2", "0", "1", "2", "0", "1", "2"}, 2},
+        {4, "3 0 2 3", {"0", "1", "2", "3", "5", "1", "7", "6"}, 2},
+        {3, "3 3", {"0", "1", "2", "0", "1", "2", "0", "1", "2"}, 2},
+        {1, "2147483647", {"0", "1", "2"}, 0},
+        {2147483647, "3 2147483647 3", {"0", "1", "2", "0", "1", "2"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        for (bool twoOffsets : {false, true})
+        {
+            std::string p;
+            for (const std::string& index : c.p)
+            {
+                p += index + (twoOffsets ? " 0 " : " ");
+            }
+            const std::string inputs =
+                Input("VERTEX", "v", 0) + (twoOffsets ? Input("NORMAL", "m-normals", 1) : std::string());
+            SCOPED_TRACE(std::string(c.vcount) + " / " + p);
+            SCENE scene;
+            const MESH* mesh = LoadMesh(
+                scene,
+                sources + Primitive("polylist", c.count, inputs,
+                                    "<vcount>" + std::string(c.vcount) + "</vcount><p>" + p + "</p>"),
+                true);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(TrianglesOf(mesh).size(), c.triangles);
+        }
+    }
+}
