@@ -23,7 +23,7 @@ namespace
 {
 
 // Loads a document with one node instancing geometry "g" made of meshContents; returns its mesh (or null).
-MESH* LoadMesh(SCENE& scene, const std::string& meshContents, bool extended)
+MESH* LoadMesh(SCENE& scene, const std::string& meshContents, bool extended, const char* fixture = "offsets.dae")
 {
     EnsureGlWindow();
     IMPORT_MODE mode(extended);
@@ -32,7 +32,7 @@ MESH* LoadMesh(SCENE& scene, const std::string& meshContents, bool extended)
                                   "<visual_scene><node name=\"n\"><instance_geometry url=\"#g\"/></node>"
                                   "</visual_scene>"));
     MODEL3D* root = scene.AddModel(&scene.models);
-    EXPECT_TRUE(LoadModelFileFrom(root, WriteFixture("offsets.dae", text)));
+    EXPECT_TRUE(LoadModelFileFrom(root, WriteFixture(fixture, text)));
     return root->firstChild ? root->firstChild->mesh : nullptr;
 }
 
@@ -795,12 +795,14 @@ TEST(ImportGeometryOffsets, APolylistKeepsTheWholePolygonsItsTextHolds)
             const std::string inputs =
                 Input("VERTEX", "v", 0) + (twoOffsets ? Input("NORMAL", "m-normals", 1) : std::string());
             SCOPED_TRACE(std::string(c.vcount) + " / " + p);
+            // The document reader comparison reads the lists holding a word under a name of their own.
+            const bool word = p.find('x') != std::string::npos || std::string(c.vcount).find('x') != std::string::npos;
             SCENE scene;
             const MESH* mesh = LoadMesh(
                 scene,
                 sources + Primitive("polylist", c.count, inputs,
                                     "<vcount>" + std::string(c.vcount) + "</vcount><p>" + p + "</p>"),
-                true);
+                true, word ? "polylist-word.dae" : "offsets.dae");
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(TrianglesOf(mesh).size(), c.triangles);
         }

@@ -36,6 +36,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 zeros_from() { echo "dom:s/\\Q$1\\E[^<]*/join(' ', map { 0 } split(' ', \$&))/e"; }
 # An index list the engine ends at TOKEN.
 cut_at() { echo "dom:s/\\s*\\Q$1\\E[^<]*//"; }
+# A list the engine ends at the word x.
+word_cut="dom:s/\\s+x(?=[\\s<])[^<]*//g"
 decimal_points="dom:s/(\\d),(\\d)/\$1.\$2/g"
 top_level_reference_removed="xml:s/(<visual_scene[^>]*>)\\s*<instance_node[^>]*\\/>/\$1/"
 y_up="dom:s/<up_axis>[^<]*</<up_axis>Y_UP</"
@@ -53,6 +55,7 @@ allowed=(
     "bad-float-9.dae|$(zeros_from 1,5,5)|$(zeros_from 1,5,5)|the same with two commas in one number"
     "bad-float-10.dae|$(zeros_from ,5)|$(zeros_from ,5)|the same with a number that starts with its comma"
     "bad-float-11.dae|$(zeros_from 1,)|$(zeros_from 1,)|the same with a number that ends with its comma"
+    "polylist-word.dae|$word_cut|$word_cut|a polylist whose sizes or corners hold the word x: the DOM stores a number in its place and goes on; the engine ends the list there"
     "bad-index-4.dae|$(cut_at +2)|$(cut_at +2)|an index list with +2 in it: the DOM stores the number and goes on; the engine ends the list there"
     "bad-index-5.dae|$(cut_at 2x)|$(cut_at 2x)|the same with 2x"
     "bad-index-6.dae|$(cut_at 0.0)|$(cut_at 0.0)|the same with 0.0"
