@@ -1,13 +1,16 @@
 # Sourced by the run and test scripts: the display, configure and demo steps they share. start_xvfb starts a
 # private Xvfb server on a display number of its own choosing (-displayfd, so stale sockets of earlier servers
 # never get in the way) and exports DISPLAY; stop_xvfb ends it. The screen is larger than the 1200 x 768 window
-# so the window fits whole.
+# so the window fits whole. The server never resets: by default an X server tears down and rebuilds its
+# extensions (GLX with the GL driver among them) whenever its last client leaves, and a client that arrives in
+# that moment can find no server. What the server prints goes to TARN_XVFB_LOG, for display_report.
 start_xvfb()
 {
     local fifo
     fifo="$(mktemp -u /tmp/tarn-xvfb.XXXXXX)"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    TARN_XVFB_LOG="$(mktemp /tmp/tarn-xvfb-log.XXXXXX)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$fifo" > "$TARN_XVFB_LOG" 2>&1 &
     TARN_XVFB_PID=$!
     local number=""
     read -r -t 30 number < "$fifo" || true
@@ -34,6 +37,26 @@ stop_xvfb()
     if [ -n "${TARN_XVFB_PID:-}" ]; then
         kill "$TARN_XVFB_PID" 2> /dev/null || true
         wait "$TARN_XVFB_PID" 2> /dev/null || true
+        rm -f "$TARN_XVFB_LOG"
+    fi
+}
+
+# display_report: for a failure that may be the display's own, says whether DISPLAY still answers and, when this
+# script started the server, whether it still runs and what it printed.
+display_report()
+{
+    if xdpyinfo > /dev/null 2>&1; then
+        echo "the display $DISPLAY answers" >&2
+    else
+        echo "the display ${DISPLAY:-(none)} does not answer" >&2
+    fi
+    if [ -n "${TARN_XVFB_PID:-}" ]; then
+        if kill -0 "$TARN_XVFB_PID" 2> /dev/null; then
+            echo "its Xvfb server (process $TARN_XVFB_PID) runs" >&2
+        else
+            echo "its Xvfb server (process $TARN_XVFB_PID) has ended" >&2
+        fi
+        tail -n 20 "$TARN_XVFB_LOG" >&2 || true
     fi
 }
 
