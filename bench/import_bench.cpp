@@ -240,9 +240,10 @@ BENCHMARK(BM_AnimatedSkinOfManyJoints)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// The number reader alone: every number of the teapot's float arrays, read through NUMBER_STREAM as the mesh
-// import reads them. Argument 0: as written, with decimal points; 1: each point turned into a decimal comma, as
-// exporters under a comma locale write them, read by the extended import. Compare the numbers per second.
+// The number reader alone: every number of the teapot's float arrays, read through NUMBER_STREAM. Argument 0: as
+// written, with decimal points; 1: each point turned into a decimal comma, as exporters under a comma locale write
+// them, read by the extended import. Both are read one number per call; argument 2 reads each array whole, as the
+// mesh import does (tokens counted, then one ReadFloats). Compare the numbers per second.
 void BM_ReadTeapotNumbers(benchmark::State& state)
 {
     std::ifstream file(kModelFile, std::ios::binary);
@@ -260,12 +261,21 @@ void BM_ReadTeapotNumbers(benchmark::State& state)
         at = close;
     }
     g_ImportOptions.extended = state.range(0) == 1;
+    const bool wholeArrays = state.range(0) == 2;
+    std::vector<float> values;
     size_t numbers = 0;
     for (auto _ : state)
     {
         for (const std::string& text : arrays)
         {
             NUMBER_STREAM stream(text);
+            if (wholeArrays)
+            {
+                values.resize(stream.CountTokens());
+                numbers += stream.ReadFloats(values.data(), values.size());
+                benchmark::DoNotOptimize(values.data());
+                continue;
+            }
             float value = 0.0f;
             while (stream.ReadFloat(value))
             {
@@ -277,7 +287,36 @@ void BM_ReadTeapotNumbers(benchmark::State& state)
     g_ImportOptions.extended = false;
     state.SetItemsProcessed(static_cast<int64_t>(numbers));
 }
-BENCHMARK(BM_ReadTeapotNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadTeapotNumbers)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The index reader alone: every number of the teapot's index lists, read at once as the mesh import reads them
+// (tokens counted, then one ReadInts). Compare the numbers per second.
+void BM_ReadTeapotIndices(benchmark::State& state)
+{
+    std::ifstream file(kModelFile, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lists;
+    for (size_t at = document.find("<p>"); at != std::string::npos; at = document.find("<p>", at))
+    {
+        const size_t close = document.find("</p>", at);
+        lists.push_back(document.substr(at + 3, close - at - 3));
+        at = close;
+    }
+    std::vector<int> values;
+    size_t numbers = 0;
+    for (auto _ : state)
+    {
+        for (const std::string& text : lists)
+        {
+            NUMBER_STREAM stream(text);
+            values.resize(stream.CountTokens());
+            numbers += stream.ReadInts(values.data(), values.size());
+            benchmark::DoNotOptimize(values.data());
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(numbers));
+}
+BENCHMARK(BM_ReadTeapotIndices)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "import/import_report.h"
 
@@ -34,20 +37,105 @@ uint64_t EveryByte(uint8_t value)
     return 0x0101010101010101ull * value;
 }
 
-// Bit 7 of each byte of word set where that byte is white space (as IsSpace), every other bit clear. Sums of the
-// low seven bits never carry into the next byte, so every lane is tested on its own.
-uint64_t SpaceBytes(uint64_t word)
+// Bit i set where byte i of the 64 from p is white space (as IsSpace); all 64 must be readable.
+uint64_t SpaceMask(const char* p)
 {
-    const uint64_t low = word & kLowBits;
-    const uint64_t ascii = ~word & kHighBits;
-    // A byte equal to the blank: its difference with 0x20 has no bit set.
-    const uint64_t difference = word ^ EveryByte(' ');
-    const uint64_t blank = ~(((difference & kLowBits) + kLowBits) | difference) & kHighBits;
-    // A byte from tab (9) to carriage return (13): at least 9 and not at least 14.
-    const uint64_t atLeastTab = (low + EveryByte(0x80 - '\t')) & kHighBits;
-    const uint64_t beyondReturn = (low + EveryByte(0x80 - '\r' - 1)) & kHighBits;
-    return blank | (atLeastTab & ~beyondReturn & ascii);
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int i = 0; i < 64; i += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        // Tab to carriage return: the byte less '\t' is at most 4 as an unsigned byte, so min(it, 4) is itself.
+        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_or_si128(blank, control)))) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+    {
+        mask |= uint64_t(IsSpace(p[i])) << i;
+    }
+#endif
+    return mask;
 }
+
+// Index lists shorter than this are read token after token: finding the starts of 64 bytes would cost them more.
+constexpr size_t kShortestList = 16;
+
+// Where the white-space separated tokens of a text start, found 64 bytes at a time. The index list reader takes
+// the next start from here instead of from the end of the number before it, so the reading of one index never
+// waits for the reading of the last; it must Seek again after any read that did not end at white space. (Floats
+// gain nothing from it: their reading, not the search for the next one, takes the time.)
+class TOKEN_STARTS
+{
+public:
+    TOKEN_STARTS(std::string_view text, size_t from) : end(text.data() + text.size()) { Seek(text.data() + from); }
+
+    // From p on: a token p is inside of starts at p.
+    void Seek(const char* p)
+    {
+        block = p;
+        spaceBefore = 1;
+        Classify();
+    }
+
+    // The first byte of the next token, or null past the last.
+    const char* Next()
+    {
+        while (starts == 0)
+        {
+            if (end - block <= 64)
+            {
+                return nullptr;
+            }
+            block += 64;
+            Classify();
+        }
+        const char* token = block + __builtin_ctzll(starts);
+        starts &= starts - 1;
+        return token;
+    }
+
+    // How many tokens Next would still give.
+    size_t CountLeft()
+    {
+        size_t tokens = static_cast<size_t>(__builtin_popcountll(starts));
+        while (end - block > 64)
+        {
+            block += 64;
+            Classify();
+            tokens += static_cast<size_t>(__builtin_popcountll(starts));
+        }
+        starts = 0;
+        return tokens;
+    }
+
+private:
+    // The token starts of the 64 bytes from block; past the end of the text counts as white space.
+    void Classify()
+    {
+        uint64_t space;
+        if (end - block >= 64)
+        {
+            space = SpaceMask(block);
+        }
+        else
+        {
+            char padded[64];
+            std::memset(padded, ' ', sizeof(padded));
+            std::memcpy(padded, block, static_cast<size_t>(end - block));
+            space = SpaceMask(padded);
+        }
+        starts = ~space & ((space << 1) | spaceBefore);
+        spaceBefore = space >> 63;
+    }
+
+    const char* block = nullptr; // first of the 64 bytes starts covers
+    const char* end = nullptr;
+    uint64_t starts = 0;      // bit i: a token starts at block[i] and has not been taken yet
+    uint64_t spaceBefore = 0; // 1 when the byte before block is white space (or block is where reading began)
+};
 
 // The number readers below run once per number of every array of a document: the few that are forced inline are
 // those the compiler otherwise keeps as calls, which would cost more than their work.
@@ -630,28 +718,27 @@ void NUMBER_STREAM::SkipSpace()
 
 bool NUMBER_STREAM::ReadFloat(float& value)
 {
-    return ReadFloats(&value, 1) == 1;
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    const char* const begin = text.data() + cursor;
+    const char* stop = nullptr;
+    if (ScanShortFloat(begin, text.data() + text.size(), &stop, value, decimalCommas == 1))
+    {
+        cursor = static_cast<size_t>(stop - text.data());
+        return true;
+    }
+    return ReadUncommonFloat(value);
 }
 
 size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
 {
-    // Most tokens are short numbers, decimal commas included once the text is known to write them: those are read
-    // here, one after another.
-    const char* const end = text.data() + text.size();
     size_t read = 0;
-    for (; read < count && !failed; ++read)
+    while (read < count && ReadFloat(values[read]))
     {
-        SkipSpace();
-        const char* const begin = text.data() + cursor;
-        const char* stop = nullptr;
-        if (ScanShortFloat(begin, end, &stop, values[read], decimalCommas == 1))
-        {
-            cursor += static_cast<size_t>(stop - begin);
-        }
-        else if (!ReadUncommonFloat(values[read]))
-        {
-            break;
-        }
+        ++read;
     }
     return read;
 }
@@ -692,51 +779,87 @@ bool NUMBER_STREAM::ReadInteger(long long& value)
 
 bool NUMBER_STREAM::ReadInt(int& value)
 {
-    return ReadInts(&value, 1) == 1;
+    if (failed)
+    {
+        return false;
+    }
+    SkipSpace();
+    if (text.size() - cursor >= 8)
+    {
+        const DIGIT_RUN run = LeadingDigits(text.data() + cursor);
+        if (run.count > 0 && run.count < 8)
+        {
+            value = static_cast<int>(run.value);
+            cursor += static_cast<size_t>(run.count);
+            return true;
+        }
+    }
+    return ReadIntAtCursor(value);
 }
 
 size_t NUMBER_STREAM::ReadInts(int* values, size_t count)
 {
-    // The common case of index lists: up to nine digits without a sign, which need neither saturation nor
-    // clamping; up to seven of them followed by more text are read at once. Anything else takes the general
-    // reading.
-    const char* const end = text.data() + text.size();
+    // The common case of index lists: up to seven digits without a sign and then white space, read at once, each
+    // from where the token starts are found to be. Anything else takes the reading of one integer at the cursor.
     size_t read = 0;
+    if (count < kShortestList)
+    {
+        while (read < count && ReadInt(values[read]))
+        {
+            ++read;
+        }
+        return read;
+    }
+    const char* const end = text.data() + text.size();
+    TOKEN_STARTS tokens(text, cursor);
     for (; read < count && !failed; ++read)
     {
-        SkipSpace();
-        const char* const start = text.data() + cursor;
-        if (end - start >= 8)
+        const char* const start = tokens.Next();
+        if (start != nullptr && end - start >= 8)
         {
             const DIGIT_RUN run = LeadingDigits(start);
-            if (run.count > 0 && run.count < 8)
+            if (run.count > 0 && run.count < 8 && IsSpace(start[run.count]))
             {
                 values[read] = static_cast<int>(run.value);
-                cursor += static_cast<size_t>(run.count);
+                cursor = static_cast<size_t>(start + run.count - text.data());
                 continue;
             }
         }
-        const char* const limit = end - start > 9 ? start + 9 : end;
-        const char* p = start;
-        unsigned digits = 0;
-        for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
-        {
-            digits = digits * 10 + digit;
-        }
-        if (p != start && (p == end || !IsDigit(*p)))
-        {
-            values[read] = static_cast<int>(digits);
-            cursor += static_cast<size_t>(p - start);
-            continue;
-        }
-        long long general = 0;
-        if (!ReadInteger(general))
+        cursor = start != nullptr ? static_cast<size_t>(start - text.data()) : text.size();
+        if (!ReadIntAtCursor(values[read]))
         {
             break;
         }
-        values[read] = ClampToInt(general);
+        tokens.Seek(text.data() + cursor);
     }
     return read;
+}
+
+bool NUMBER_STREAM::ReadIntAtCursor(int& value)
+{
+    // Up to nine digits without a sign need neither saturation nor clamping.
+    const char* const end = text.data() + text.size();
+    const char* const start = text.data() + cursor;
+    const char* const limit = end - start > 9 ? start + 9 : end;
+    const char* p = start;
+    unsigned digits = 0;
+    for (unsigned digit; p != limit && (digit = unsigned(*p) - '0') < 10; ++p)
+    {
+        digits = digits * 10 + digit;
+    }
+    if (p != start && (p == end || !IsDigit(*p)))
+    {
+        value = static_cast<int>(digits);
+        cursor += static_cast<size_t>(p - start);
+        return true;
+    }
+    long long general = 0;
+    if (!ReadInteger(general))
+    {
+        return false;
+    }
+    value = ClampToInt(general);
+    return true;
 }
 
 bool NUMBER_STREAM::ReadIndex(uint16_t& value)
@@ -777,40 +900,8 @@ bool NUMBER_STREAM::ReadIndex(uint16_t& value)
 
 size_t NUMBER_STREAM::CountTokens() const
 {
-    if (failed)
-    {
-        return 0;
-    }
-    // A token starts at every byte that is not white space and follows white space (or the start). Eight bytes
-    // are classified at once; the count bounds allocations before every large list is read, so it is on the
-    // import's hot path.
-    const char* p = text.data() + cursor;
-    const char* const end = text.data() + text.size();
-    size_t tokens = 0;
-    uint64_t previousSpace = kHighBits; // bit 7 set: the byte before the first one counts as white space
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (; end - p >= 8; p += 8)
-    {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof(word));
-        const uint64_t space = SpaceBytes(word);
-        // Each byte's neighbour on the left is the byte one lane lower; the first lane takes the last word's.
-        const uint64_t spaceBefore = (space << 8) | (previousSpace >> 56);
-        // One bit per token start (bit 0 of its byte); the multiply adds the eight bytes up into the top one.
-        const uint64_t starts = (~space & spaceBefore & kHighBits) >> 7;
-        tokens += static_cast<size_t>((starts * EveryByte(1)) >> 56);
-        previousSpace = space;
-    }
-    previousSpace = (previousSpace >> 56) & 0x80;
-#endif
-    bool spaceBefore = previousSpace != 0;
-    for (; p != end; ++p)
-    {
-        const bool space = IsSpace(*p);
-        tokens += !space && spaceBefore;
-        spaceBefore = space;
-    }
-    return tokens;
+    // The count bounds allocations before every large list is read, so it is on the import's hot path.
+    return failed ? 0 : TOKEN_STARTS(text, cursor).CountLeft();
 }
 
 std::vector<float> ReadFloatArray(ELEMENT source)

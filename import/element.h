@@ -122,6 +122,8 @@ private:
     void SkipSpace();
     // ReadFloat of a token the quick reading does not take, at the cursor (after white space).
     bool ReadUncommonFloat(float& value);
+    // ReadInt at the cursor (after white space).
+    bool ReadIntAtCursor(int& value);
 
     std::string_view text;
     size_t cursor = 0; // offset of the next unread character

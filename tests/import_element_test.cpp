@@ -540,9 +540,9 @@ TEST(ImportElement, DecimalCommaTokensHaveOneForm)
     }
 }
 
-// The token count classifies eight bytes at a time: random texts of every white-space byte, the bytes that differ
+// The token count classifies 64 bytes at a time: random texts of every white-space byte, the bytes that differ
 // from one only in their top bit (0x89 to 0x8D, 0xA0) and printable ones, at every length and start around the
-// eight-byte steps, count exactly as a byte-by-byte walk does.
+// 64-byte steps, count exactly as a byte-by-byte walk does.
 TEST(ImportElement, TokenCountMatchesAByteByByteCount)
 {
     const char alphabet[] = {' ', '\t',   '\n',   '\v',   '\f',   '\r',   '1',    '-', 'e',
@@ -550,7 +550,7 @@ TEST(ImportElement, TokenCountMatchesAByteByByteCount)
     const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::mt19937 random(15122026);
     std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 1);
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 200);
     for (int i = 0; i < 20000; ++i)
     {
         std::string text(static_cast<size_t>(length(random)), ' ');
@@ -669,5 +669,78 @@ TEST(ImportElement, IntegersSaturateAtTheLongLongRange)
         long long value = 0;
         ASSERT_TRUE(numbers.ReadInteger(value)) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+namespace
+{
+
+// A random text of tokens for the index list reader: short and long integers, signs, numbers with a fraction or
+// exponent, and tokens that end a stream ("12x", words), apart by runs of every white-space byte up to 64 long,
+// so that tokens and runs start, end and straddle each 64-byte step.
+std::string RandomIndexText(std::mt19937& random)
+{
+    const char* const tokens[] = {"0",  "1",       "4211",     "-7",        "+4",          "12x",
+                                  "x",  "1.5",     "3e1",      "1234567",   "12345678",    "123456789",
+                                  "07", "9999999", "-1234567", "99999999999999999999999", "65535"};
+    const char spaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+    std::uniform_int_distribution<size_t> pickToken(0, std::size(tokens) - 1);
+    std::uniform_int_distribution<size_t> pickSpace(0, std::size(spaces) - 1);
+    std::uniform_int_distribution<int> die(0, 9);
+    std::uniform_int_distribution<int> tokenCount(0, 80);
+    std::string text = die(random) < 3 ? "" : " ";
+    for (int t = tokenCount(random); t > 0; --t)
+    {
+        // Mostly the common indices, now and then any token.
+        text += die(random) < 7 ? tokens[die(random) % 3] : tokens[pickToken(random)];
+        const int run = die(random) == 0 ? 1 + die(random) * 7 : 1;
+        for (int s = 0; s < run; ++s)
+        {
+            text += spaces[die(random) < 7 ? 0 : pickSpace(random)];
+        }
+    }
+    if (die(random) < 5 && !text.empty())
+    {
+        text.pop_back(); // the last token against the end of the text
+    }
+    return text;
+}
+
+} // namespace
+
+// An index list read at once finds where each token starts 64 bytes at a time, apart from the reading of the
+// number before it: over random texts, after single reads and with any count, a list reads the same values,
+// stops at the same token and leaves the stream where reading one number at a time would.
+TEST(ImportElement, IndexListsReadAsTheirNumbersOneByOne)
+{
+    std::mt19937 random(16122026);
+    std::uniform_int_distribution<int> before(0, 3);
+    std::uniform_int_distribution<size_t> count(0, 120);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::string text = RandomIndexText(random);
+        NUMBER_STREAM single(text);
+        std::vector<int> expected;
+        for (int value = 0; single.ReadInt(value);)
+        {
+            expected.push_back(value);
+        }
+        // Single reads, one list, then single reads to the end.
+        NUMBER_STREAM list(text);
+        std::vector<int> read;
+        for (int value = 0, b = before(random); b > 0 && list.ReadInt(value); --b)
+        {
+            read.push_back(value);
+        }
+        std::vector<int> values(count(random), -1);
+        const size_t got = list.ReadInts(values.data(), values.size());
+        ASSERT_TRUE(got == values.size() || list.Failed()) << text;
+        read.insert(read.end(), values.begin(), values.begin() + static_cast<long>(got));
+        for (int value = 0; list.ReadInt(value);)
+        {
+            read.push_back(value);
+        }
+        ASSERT_EQ(read, expected) << text;
+        EXPECT_EQ(list.CountTokens(), 0u);
     }
 }
