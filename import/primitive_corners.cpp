@@ -118,6 +118,9 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
         }
         NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
         const long long read = AppendCorners(p, wanted, out);
+        // Most exporters write triangles alone: those are listed at once, as cutting each would list them. With
+        // any larger polygon every polygon waits, so that the triangles keep the document's order.
+        const bool triangles = std::all_of(sizes.begin(), sizes.end(), [](int corners) { return corners <= 3; });
         int first = 0;
         for (int corners : sizes)
         {
@@ -126,7 +129,11 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
                 out->numbers.resize(static_cast<size_t>(first) * static_cast<size_t>(tupleSize));
                 return;
             }
-            if (corners >= 3)
+            if (corners == 3 && triangles)
+            {
+                out->triangles.insert(out->triangles.end(), {first, first + 1, first + 2});
+            }
+            else if (corners >= 3)
             {
                 out->polygons.push_back({first, corners});
             }

@@ -600,6 +600,14 @@ TEST(ImportGeometryOffsets, ExtendedPrimitivesBecomeTrianglesInOneWinding)
          sources + Primitive("polylist", 3, single, "<vcount>3 4 5</vcount><p>0 1 2  1 7 6 3  0 7 6 5 4</p>"),
          {},
          {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}, {{0, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 2}}}},
+        {"polylist with a quad before a triangle: the quad's triangles come first",
+         sources + Primitive("polylist", 2, single, "<vcount>4 3</vcount><p>1 7 6 3  0 1 2</p>"),
+         {},
+         {{{1, 0}, {2, 0}, {2, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}}}},
+        {"polylist of triangles alone, a two-corner polygon between them left out",
+         sources +
+             Primitive("polylist", 3, twoOffsets, "<vcount>3 2 3</vcount><p>0 0 1 0 2 0  4 0 5 0  1 0 3 0 2 0</p>"),
+         {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}},
     };
     for (const CASE& c : cases)
     {
@@ -798,11 +806,11 @@ TEST(ImportGeometryOffsets, APolylistKeepsTheWholePolygonsItsTextHolds)
             // The document reader comparison reads the lists holding a word under a name of their own.
             const bool word = p.find('x') != std::string::npos || std::string(c.vcount).find('x') != std::string::npos;
             SCENE scene;
-            const MESH* mesh = LoadMesh(
-                scene,
-                sources + Primitive("polylist", c.count, inputs,
-                                    "<vcount>" + std::string(c.vcount) + "</vcount><p>" + p + "</p>"),
-                true, word ? "polylist-word.dae" : "offsets.dae");
+            const MESH* mesh =
+                LoadMesh(scene,
+                         sources + Primitive("polylist", c.count, inputs,
+                                             "<vcount>" + std::string(c.vcount) + "</vcount><p>" + p + "</p>"),
+                         true, word ? "polylist-word.dae" : "offsets.dae");
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(TrianglesOf(mesh).size(), c.triangles);
         }
