@@ -716,7 +716,8 @@ void NUMBER_STREAM::SkipSpace()
     cursor = SkipSpaceFrom(text, cursor);
 }
 
-bool NUMBER_STREAM::ReadFloat(float& value)
+// One number of a list, forced inline: it runs once per number of every array of a document.
+inline __attribute__((always_inline)) bool NUMBER_STREAM::ReadNextFloat(float& value)
 {
     if (failed)
     {
@@ -733,10 +734,15 @@ bool NUMBER_STREAM::ReadFloat(float& value)
     return ReadUncommonFloat(value);
 }
 
+bool NUMBER_STREAM::ReadFloat(float& value)
+{
+    return ReadNextFloat(value);
+}
+
 size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
 {
     size_t read = 0;
-    while (read < count && ReadFloat(values[read]))
+    while (read < count && ReadNextFloat(values[read]))
     {
         ++read;
     }

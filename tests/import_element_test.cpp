@@ -490,8 +490,8 @@ TEST(ImportElement, NumbersReadAsTheNearestFloatBitForBit)
             for (size_t point = 0; point <= digits.size(); ++point)
             {
                 const long long exponent = static_cast<long long>(halfway.size()) - static_cast<long long>(point);
-                const std::string text = digits.substr(0, point) + "." + digits.substr(point) + "e" +
-                                         std::to_string(exponent);
+                const std::string text =
+                    digits.substr(0, point) + "." + digits.substr(point) + "e" + std::to_string(exponent);
                 EXPECT_EQ(StreamBits(text), LibraryBits(text)) << text;
             }
         }
@@ -680,9 +680,10 @@ namespace
 // so that tokens and runs start, end and straddle each 64-byte step.
 std::string RandomIndexText(std::mt19937& random)
 {
-    const char* const tokens[] = {"0",  "1",       "4211",     "-7",        "+4",          "12x",
-                                  "x",  "1.5",     "3e1",      "1234567",   "12345678",    "123456789",
-                                  "07", "9999999", "-1234567", "99999999999999999999999", "65535"};
+    const char* const tokens[] = {
+        "0",    "1",       "4211",     "-7",        "+4", "12x",     "x",        "1.5",
+        "3e1",  "1234567", "12345678", "123456789", "07", "9999999", "-1234567", "99999999999999999999999",
+        "65535"};
     const char spaces[] = {' ', '\t', '\n', '\v', '\f', '\r'};
     std::uniform_int_distribution<size_t> pickToken(0, std::size(tokens) - 1);
     std::uniform_int_distribution<size_t> pickSpace(0, std::size(spaces) - 1);
