@@ -458,7 +458,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                     }
                 }
                 vertex[k] = static_cast<int32_t>(keys.size());
-                table.Set(at, vertex[k]);
+                table.Set(at, key[k], vertex[k]);
                 keys.push_back(key[k]);
                 tableChanged = true;
             }
