@@ -121,6 +121,14 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
         // Most exporters write triangles alone: those are listed at once, as cutting each would list them. With
         // any larger polygon every polygon waits, so that the triangles keep the document's order.
         const bool triangles = std::all_of(sizes.begin(), sizes.end(), [](int corners) { return corners <= 3; });
+        if (triangles)
+        {
+            out->triangles.reserve(3 * sizes.size());
+        }
+        else
+        {
+            out->polygons.reserve(sizes.size());
+        }
         int first = 0;
         for (int corners : sizes)
         {
