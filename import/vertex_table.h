@@ -35,9 +35,9 @@ struct VERTEX_SLOT
 // beside the vertex, so a probe compares the key itself only when the hashes agree.
 //
 // Many exporters give each corner a normal (or another field) of its own, numbered in corner order: then every
-// key is new, which the table sees from an entry greater than any vertex has. Such keys are not placed
-// until a key comes that may repeat one; the table is filled with all of them then. A mesh whose every corner is
-// new never fills it.
+// key is new, which the table sees from an entry greater than any vertex has. Such keys are not placed until a
+// key comes that may repeat one; the table is filled with all of them then. A mesh whose every corner is new never
+// fills it.
 class VERTEX_TABLE
 {
 public:
