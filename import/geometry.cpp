@@ -288,7 +288,7 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
                 }
                 if (fits)
                 {
-                    indices.insert(indices.end(), {uint16_t(v[0]), uint16_t(v[1]), uint16_t(v[2])});
+                    AppendTriangle(&indices, uint16_t(v[0]), uint16_t(v[1]), uint16_t(v[2]));
                 }
                 else if (filled.positionsTruncated)
                 {
@@ -462,7 +462,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
                 keys.push_back(key[k]);
                 tableChanged = true;
             }
-            indices.insert(indices.end(), {uint16_t(vertex[0]), uint16_t(vertex[1]), uint16_t(vertex[2])});
+            AppendTriangle(&indices, uint16_t(vertex[0]), uint16_t(vertex[1]), uint16_t(vertex[2]));
         }
     }
 

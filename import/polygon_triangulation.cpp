@@ -46,7 +46,7 @@ void ClipQuad(int first, const POINT2* at, std::vector<int>* triangles, TRIANGUL
             break;
         }
     }
-    triangles->insert(triangles->end(), {first + (ear + 3) % 4, first + ear, first + (ear + 1) % 4});
+    AppendTriangle(triangles, first + (ear + 3) % 4, first + ear, first + (ear + 1) % 4);
     int rest[3];
     for (int j = 0, r = 0; j < 4; ++j)
     {
@@ -55,7 +55,7 @@ void ClipQuad(int first, const POINT2* at, std::vector<int>* triangles, TRIANGUL
             rest[r++] = j;
         }
     }
-    triangles->insert(triangles->end(), {first + rest[0], first + rest[1], first + rest[2]});
+    AppendTriangle(triangles, first + rest[0], first + rest[1], first + rest[2]);
 }
 
 } // namespace
@@ -64,7 +64,7 @@ void AppendFan(int first, int n, std::vector<int>* triangles)
 {
     for (int j = 1; j + 1 < n; ++j)
     {
-        triangles->insert(triangles->end(), {first, first + j, first + j + 1});
+        AppendTriangle(triangles, first, first + j, first + j + 1);
     }
 }
 
@@ -80,7 +80,7 @@ void AppendStrip(int first, int n, std::vector<int>* triangles)
             // whole strip in one winding.
             std::swap(a, b);
         }
-        triangles->insert(triangles->end(), {a, b, first + j + 2});
+        AppendTriangle(triangles, a, b, first + j + 2);
     }
 }
 
@@ -145,7 +145,7 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
             ++scratch->fannedForCost;
             for (size_t j = 1; j + 1 < count; ++j)
             {
-                triangles->insert(triangles->end(), {first + left[0], first + left[j], first + left[j + 1]});
+                AppendTriangle(triangles, first + left[0], first + left[j], first + left[j + 1]);
             }
             return;
         }
@@ -183,10 +183,10 @@ void TriangulatePolygon(int first, int n, const std::vector<std::array<float, 3>
         {
             ear = cursor % count;
         }
-        triangles->insert(triangles->end(), {first + left[(ear + count - 1) % count], first + left[ear],
-                                             first + left[(ear + 1) % count]});
+        AppendTriangle(triangles, first + left[(ear + count - 1) % count], first + left[ear],
+                       first + left[(ear + 1) % count]);
         left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
         cursor = ear % left.size();
     }
-    triangles->insert(triangles->end(), {first + left[0], first + left[1], first + left[2]});
+    AppendTriangle(triangles, first + left[0], first + left[1], first + left[2]);
 }

@@ -5,6 +5,15 @@
 #include <array>
 #include <vector>
 
+// Appends one triangle's three corners to a list: three plain appends, which cost far less than a ranged insert at
+// the end, and triangles are appended once per triangle of every mesh.
+template <typename T> void AppendTriangle(std::vector<T>* list, T a, T b, T c)
+{
+    list->push_back(a);
+    list->push_back(b);
+    list->push_back(c);
+}
+
 // Polygons with more corners than this are cut as a fan from their first corner: ear clipping costs the square of
 // the corner count, and outlines this long come from no exporter.
 constexpr int kMaxEarClippedCorners = 512;

@@ -139,7 +139,7 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
             }
             if (corners == 3 && triangles)
             {
-                out->triangles.insert(out->triangles.end(), {first, first + 1, first + 2});
+                AppendTriangle(&out->triangles, first, first + 1, first + 2);
             }
             else if (corners >= 3)
             {
