@@ -605,12 +605,12 @@ int ClampToInt(long long value)
 
 } // namespace
 
-bool ElementIs(ELEMENT element, const char* name)
+bool ElementIs(ELEMENT element, std::string_view name)
 {
     return element && ElementName(element) == name;
 }
 
-ELEMENT ChildElement(ELEMENT element, const char* name)
+ELEMENT ChildElement(ELEMENT element, std::string_view name)
 {
     for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
     {
@@ -622,7 +622,7 @@ ELEMENT ChildElement(ELEMENT element, const char* name)
     return nullptr;
 }
 
-ELEMENT DescendantElement(ELEMENT element, const char* name)
+ELEMENT DescendantElement(ELEMENT element, std::string_view name)
 {
     if (!element)
     {
@@ -633,12 +633,11 @@ ELEMENT DescendantElement(ELEMENT element, const char* name)
     static std::vector<ELEMENT> queue;
     queue.clear();
     queue.push_back(element);
-    const std::string_view wanted(name);
     for (size_t head = 0; head < queue.size(); ++head)
     {
         for (ELEMENT child = FirstChildElement(queue[head]); child; child = NextSiblingElement(child))
         {
-            if (ElementName(child) == wanted)
+            if (ElementName(child) == name)
             {
                 return child;
             }

@@ -62,12 +62,12 @@ const std::vector<ELEMENT>& LibraryElements();
 // Operations built on the ones above, the same for every reader (import/element.cpp).
 
 // True when the element's name is exactly name.
-bool ElementIs(ELEMENT element, const char* name);
+bool ElementIs(ELEMENT element, std::string_view name);
 // First direct child element with that element name, or null.
-ELEMENT ChildElement(ELEMENT element, const char* name);
+ELEMENT ChildElement(ELEMENT element, std::string_view name);
 // First descendant with that element name in breadth-first order: all children in document order, then all
 // grandchildren, and so on. Null when none.
-ELEMENT DescendantElement(ELEMENT element, const char* name);
+ELEMENT DescendantElement(ELEMENT element, std::string_view name);
 // All child elements in document order.
 std::vector<ELEMENT> ChildElements(ELEMENT element);
 

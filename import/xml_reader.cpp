@@ -257,7 +257,8 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
             ++depth;
             continue;
         }
-        while (node != root && !ElementFrom(node.next_sibling()))
+        pugi::xml_node sibling;
+        while (node != root && !(sibling = ElementFrom(node.next_sibling())))
         {
             node = node.parent();
             record = g_Elements[record].parent;
@@ -267,7 +268,7 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
         {
             break;
         }
-        node = ElementFrom(node.next_sibling());
+        node = sibling;
         const uint32_t siblingRecord = AddRecord(node, g_Elements[record].parent);
         g_Elements[record].nextSibling = siblingRecord;
         record = siblingRecord;
