@@ -57,13 +57,16 @@ void TriangulatePolygons(PRIMITIVE_CORNERS* corners, POSITION_OF position, TRIAN
     const int fannedBefore = scratch->fannedForCost;
     for (const std::pair<int, int>& polygon : corners->polygons)
     {
-        positions.resize(static_cast<size_t>(polygon.second));
-        if (polygon.second > 3)
+        if (polygon.second == 3)
         {
-            for (int j = 0; j < polygon.second; ++j)
-            {
-                positions[static_cast<size_t>(j)] = position(polygon.first + j);
-            }
+            // Most outlines of a polylist with some larger polygons are still triangles: listed as they are.
+            AppendTriangle(&corners->triangles, polygon.first, polygon.first + 1, polygon.first + 2);
+            continue;
+        }
+        positions.resize(static_cast<size_t>(polygon.second));
+        for (int j = 0; j < polygon.second; ++j)
+        {
+            positions[static_cast<size_t>(j)] = position(polygon.first + j);
         }
         TriangulatePolygon(polygon.first, polygon.second, positions, &corners->triangles, scratch);
     }

@@ -21,12 +21,14 @@ KEY_TUPLE Tuple(const VERTEX_KEY& key)
 }
 
 // How the corners of a case are made: each field's entry drawn from a range, or counting up corner by corner as
-// exporters number per-corner normals, or absent (-1).
+// exporters number per-corner normals, or each corner's own but out of order (as the two triangles of a quad take
+// its corners), or absent (-1).
 struct KEY_SHAPE
 {
     const char* what;
     int layouts;            // layout signatures drawn from
-    int range[kFieldCount]; // entries drawn from 0 to range - 1; 0: counting up; -1: no such field
+    int range[kFieldCount]; // entries drawn from 0 to range - 1; 0: counting up; -2: every corner its own entry,
+                            // in the order 3, 2, 1, 0, 7, 6, 5, 4, ...; -1: no such field
     int trianglesDropped;   // out of 100, triangles the import leaves out after looking their corners up
 };
 
@@ -37,9 +39,10 @@ VERTEX_KEY MakeKey(const KEY_SHAPE& shape, std::mt19937& random, int32_t* counte
     for (int f = 0; f < kFieldCount; ++f)
     {
         const int range = shape.range[f];
-        key.entry[f] = range < 0    ? -1
-                       : range == 0 ? (*counter)++
-                                    : std::uniform_int_distribution<int32_t>(0, range - 1)(random);
+        key.entry[f] = range == -1  ? -1
+                       : range == -2 ? (*counter)++ ^ 3
+                       : range == 0  ? (*counter)++
+                                     : std::uniform_int_distribution<int32_t>(0, range - 1)(random);
     }
     return key;
 }
@@ -50,6 +53,8 @@ TEST(ImportVertexTable, GivesEachDistinctKeyOneVertexAsAMapWould)
 {
     const KEY_SHAPE shapes[] = {
         {"every corner new: a normal of its own per corner", 1, {50, 0, -1, -1}, 0},
+        {"every corner new, out of order", 1, {50, -2, -1, -1}, 0},
+        {"a normal of its own per corner out of order, and repeats", 1, {4, -2, 3, -1}, 20},
         {"shared positions and normals", 1, {30, 8, -1, -1}, 0},
         {"few distinct keys, many repeats", 2, {3, 2, 2, -1}, 0},
         {"two layouts over the same entries", 2, {20, 20, 5, 5}, 0},
