@@ -39,7 +39,7 @@ VERTEX_KEY MakeKey(const KEY_SHAPE& shape, std::mt19937& random, int32_t* counte
     for (int f = 0; f < kFieldCount; ++f)
     {
         const int range = shape.range[f];
-        key.entry[f] = range == -1  ? -1
+        key.entry[f] = range == -1   ? -1
                        : range == -2 ? (*counter)++ ^ 3
                        : range == 0  ? (*counter)++
                                      : std::uniform_int_distribution<int32_t>(0, range - 1)(random);
