@@ -122,9 +122,13 @@ private:
         }
         else
         {
+            // An absent text (a null view) has nothing to copy, and the copy may not be handed a null pointer.
             char padded[64];
             std::memset(padded, ' ', sizeof(padded));
-            std::memcpy(padded, block, static_cast<size_t>(end - block));
+            if (end > block)
+            {
+                std::memcpy(padded, block, static_cast<size_t>(end - block));
+            }
             space = SpaceMask(padded);
         }
         starts = ~space & ((space << 1) | spaceBefore);

@@ -574,6 +574,10 @@ TEST(ImportElement, TokenCountMatchesAByteByByteCount)
         ASSERT_TRUE(numbers.ReadInt(value));
     }
     EXPECT_EQ(numbers.CountTokens(), 0u);
+    // An absent text, as an element without one gives: nothing to count or read, and nothing read from nowhere.
+    EXPECT_EQ(NUMBER_STREAM(std::string_view()).CountTokens(), 0u);
+    int values[32];
+    EXPECT_EQ(NUMBER_STREAM(std::string_view()).ReadInts(values, 32), 0u);
 }
 
 // Index lists are read eight bytes at a time while eight are left: random runs of digits (leading zeros, up to
