@@ -1,7 +1,9 @@
 // The engine's own document reader: the file is read into one buffer and parsed in place by pugixml, so element
 // names, attribute values and character data are views into that buffer and nothing is copied or converted
-// until the import reads it. One walk over the tree makes a record per element (name, parent, first child, next
-// sibling), which is what the import is handed, and an index of the elements' ids that answers url references.
+// until the import reads it. The long texts (the number arrays) are lifted out before the parse and kept where
+// they were read (import/long_texts.h). One walk over the tree makes a record per element (name, parent, first
+// child, next sibling, lifted text), which is what the import is handed, and an index of the elements' ids that
+// answers url references.
 #include "import/element.h"
 
 #include <fcntl.h>
@@ -9,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -18,6 +20,8 @@
 #endif
 #include <cstring>
 #include <memory>
+
+#include "import/long_texts.h"
 
 // What the reader hands out as an element: one record per element of the open document, in document order, with
 // its name's length and its links to the nearest elements. The import asks for names, children and siblings over
@@ -31,12 +35,14 @@ struct ELEMENT_NODE
     uint32_t parent;      // record index; kNoElement for the root
     uint32_t firstChild;  // record index of the first child element; kNoElement when none
     uint32_t nextSibling; // record index of the next element of the same parent; kNoElement when none
+    uint32_t liftedText;  // index of the element's text among the open document's lifted texts; kNoText when none
 };
 
 namespace
 {
 
 constexpr uint32_t kNoElement = UINT32_MAX;
+constexpr uint32_t kNoText = UINT32_MAX;
 
 // The ids of the open document: the elements holding one, in document order, and an open-addressing table over
 // them. Its storage is kept from one document to the next, so a load allocates nothing for it once a document of
@@ -145,7 +151,10 @@ void ID_INDEX::Build()
 // into it.
 struct OPEN_DOCUMENT
 {
-    std::unique_ptr<char[]> text; // the file, parsed in place (pugixml writes the ends of names and values)
+    std::unique_ptr<char[]> text;   // the file; parsed in place (pugixml writes the ends of names and values)
+                                    // unless long texts were lifted out of it
+    std::vector<LONG_TEXT> texts;   // the texts lifted out, which stay where they are in text
+    std::unique_ptr<char[]> markup; // text without the lifted texts, parsed in place instead; null when none
     pugi::xml_document tree;
     std::vector<ELEMENT> libraries; // "library_..." elements, shallowest first, in document order within a depth
 };
@@ -219,11 +228,38 @@ bool IsLibraryName(const char* name)
     return std::strncmp(name, "library_", 8) == 0 && name[8] != '\0';
 }
 
+// Gives each lifted text to the record of the element the parser made of its start tag; false when a text has no
+// such element, as when the search for texts took something in a comment for a start tag. A start tag the parser
+// accepted ends where the search says (both take quoted values alike), and in the markup an end tag follows it,
+// which can only close it: the element holds nothing but its text, as in the whole document. The records are in
+// document order, the order of the texts, so each record is compared with the next text only.
+bool MatchLiftedTexts(const OPEN_DOCUMENT& document)
+{
+    const std::vector<LONG_TEXT>& texts = document.texts;
+    const char* markup = document.markup.get();
+    size_t next = 0;
+    size_t lifted = 0; // bytes of the texts before the next one
+    for (ELEMENT_NODE& record : g_Elements)
+    {
+        if (next == texts.size())
+        {
+            break;
+        }
+        if (record.name == markup + (texts[next].nameAt - lifted))
+        {
+            record.liftedText = uint32_t(next);
+            lifted += texts[next++].length;
+        }
+    }
+    return next == texts.size();
+}
+
 // A new record for the element node below the record parent; returns its index.
 uint32_t AddRecord(pugi::xml_node node, uint32_t parent)
 {
     const char* name = node.name();
-    g_Elements.push_back({node.internal_object(), name, uint32_t(std::strlen(name)), parent, kNoElement, kNoElement});
+    g_Elements.push_back(
+        {node.internal_object(), name, uint32_t(std::strlen(name)), parent, kNoElement, kNoElement, kNoText});
     return uint32_t(g_Elements.size() - 1);
 }
 
@@ -308,6 +344,62 @@ void KeepFreedMemoryForTheNextLoad()
 #endif
 }
 
+// Lifts the document's long texts out of its text: returns the size of the markup left, or 0 (no markup made)
+// when there are none.
+size_t LiftLongTexts(OPEN_DOCUMENT* document, size_t size)
+{
+    const std::string_view whole(document->text.get(), size);
+    FindLongTexts(whole, &document->texts);
+    if (document->texts.empty())
+    {
+        return 0;
+    }
+    size_t lifted = 0;
+    for (const LONG_TEXT& text : document->texts)
+    {
+        lifted += text.length;
+    }
+    document->markup.reset(new char[size - lifted]);
+    return CopyWithoutTexts(whole, document->texts, document->markup.get());
+}
+
+// Parses buffer (the document's text or its markup) in place into the document's tree and makes the element
+// records and the id index over it; false, with *why, when it is not a COLLADA document as the reader takes one
+// or the lifted texts do not match the elements the parser made.
+bool ParseAndIndex(OPEN_DOCUMENT* document, char* buffer, size_t size, std::string* why)
+{
+    g_Elements.clear();
+    g_Ids.Clear();
+    document->libraries.clear();
+    // Character data is kept inside its element (parse_embed_pcdata), which spares a node per text. The encoding
+    // is detected from a byte-order mark or the first bytes, so UTF-16 documents are converted to UTF-8.
+    const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
+    pugi::xml_parse_result parsed = document->tree.load_buffer_inplace(buffer, size, options);
+    if (!parsed)
+    {
+        *why = std::string("not well-formed XML (") + parsed.description() + " at byte " +
+               std::to_string(parsed.offset) + ")";
+        return false;
+    }
+    pugi::xml_node root = document->tree.document_element();
+    if (std::strcmp(root.name(), "COLLADA") != 0)
+    {
+        *why = root ? std::string("not a COLLADA document (its root element is ") + root.name() + ")"
+                    : std::string("not a COLLADA document (no root element)");
+        return false;
+    }
+    if (!IndexElements(document, root, why))
+    {
+        return false;
+    }
+    if (!document->texts.empty() && !MatchLiftedTexts(*document))
+    {
+        *why = "the lifted texts do not match the parsed elements";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 OPEN_TIMING LastOpenTiming()
@@ -319,8 +411,6 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
     g_OpenDocument.reset();
-    g_Elements.clear();
-    g_Ids.Clear();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::unique_ptr<OPEN_DOCUMENT> document(new OPEN_DOCUMENT);
@@ -331,24 +421,18 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     }
     g_OpenTiming.readMs = MillisecondsSince(start);
     start = std::chrono::steady_clock::now();
-    // Character data is kept inside its element (parse_embed_pcdata), which spares a node per text. The encoding
-    // is detected from a byte-order mark or the first bytes, so UTF-16 documents are converted to UTF-8.
-    const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
-    pugi::xml_parse_result parsed = document->tree.load_buffer_inplace(document->text.get(), size, options);
+    const size_t markupSize = LiftLongTexts(document.get(), size);
+    bool parsed = document->markup && ParseAndIndex(document.get(), document->markup.get(), markupSize, why);
     if (!parsed)
     {
-        *why = std::string("not well-formed XML (") + parsed.description() + " at byte " +
-               std::to_string(parsed.offset) + ")";
-        return nullptr;
+        // No texts were lifted, or the parser did not agree with the search for them (or the document is broken,
+        // which is then reported at its own byte): the document is parsed as it was read.
+        document->texts.clear();
+        document->markup.reset();
+        why->clear();
+        parsed = ParseAndIndex(document.get(), document->text.get(), size, why);
     }
-    pugi::xml_node root = document->tree.document_element();
-    if (std::strcmp(root.name(), "COLLADA") != 0)
-    {
-        *why = root ? std::string("not a COLLADA document (its root element is ") + root.name() + ")"
-                    : std::string("not a COLLADA document (no root element)");
-        return nullptr;
-    }
-    if (!IndexElements(document.get(), root, why))
+    if (!parsed)
     {
         return nullptr;
     }
@@ -390,7 +474,16 @@ std::string_view ElementAttribute(ELEMENT element, const char* name)
 
 std::string_view ElementText(ELEMENT element)
 {
-    return element ? std::string_view(Node(element).child_value()) : std::string_view();
+    if (!element)
+    {
+        return std::string_view();
+    }
+    if (element->liftedText != kNoText)
+    {
+        const LONG_TEXT& text = g_OpenDocument->texts[element->liftedText];
+        return std::string_view(g_OpenDocument->text.get() + text.textAt, text.length);
+    }
+    return std::string_view(Node(element).child_value());
 }
 
 ELEMENT ResolveUrl(ELEMENT instance)

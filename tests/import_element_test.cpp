@@ -1,6 +1,7 @@
 // The element operations and number readers the scene import is built on: the breadth-first descendant search,
 // attribute and text access, URL resolution, and the integer and decimal readers with their clamping.
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <unistd.h>
 
@@ -230,6 +231,100 @@ TEST(ImportElement, ElementTableKeepsAndForgetsLikeAMap)
     }
     EXPECT_EQ(table.Find(element(0)), nullptr);
     EXPECT_EQ(table[element(0)], 0); // a new entry starts value-initialised
+}
+
+// Every element's name and text as the reader gives them, against pugixml's own parse of the same bytes (the
+// whole document, in place, as the reader would parse it without lifting texts), walked in document order.
+void ExpectTextsAsTheParserReadsThem(const std::string& label, const std::string& document)
+{
+    std::string why;
+    ELEMENT root = OpenColladaFile(WriteFixture("texts.dae", document), &why);
+    std::string bytes = document;
+    pugi::xml_document tree;
+    const pugi::xml_parse_result parsed =
+        tree.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
+    ASSERT_EQ(root != nullptr, bool(parsed)) << label << ": " << why;
+    if (!parsed)
+    {
+        EXPECT_NE(why.find(" at byte " + std::to_string(parsed.offset) + ")"), std::string::npos)
+            << label << ": " << why;
+        return;
+    }
+    std::vector<std::pair<ELEMENT, pugi::xml_node>> pending = {{root, tree.document_element()}};
+    int compared = 0;
+    while (!pending.empty())
+    {
+        auto [element, node] = pending.back();
+        pending.pop_back();
+        ASSERT_EQ(element != nullptr, bool(node)) << label;
+        if (!element)
+        {
+            continue;
+        }
+        ++compared;
+        EXPECT_EQ(ElementName(element), std::string_view(node.name())) << label;
+        EXPECT_EQ(ElementText(element), std::string_view(node.child_value())) << label << ", " << node.name();
+        pugi::xml_node child = node.first_child();
+        while (child && child.type() != pugi::node_element)
+        {
+            child = child.next_sibling();
+        }
+        pugi::xml_node sibling = node.next_sibling();
+        while (sibling && sibling.type() != pugi::node_element)
+        {
+            sibling = sibling.next_sibling();
+        }
+        if (element != root)
+        {
+            pending.push_back({NextSiblingElement(element), sibling});
+        }
+        pending.push_back({FirstChildElement(element), child});
+    }
+    EXPECT_GT(compared, 2) << label;
+}
+
+// Long texts (the reader hands the parser the markup without them) in every place a text, or what looks like a
+// start tag before one, can stand; each document is read as the parser reads it whole.
+TEST(ImportElement, LongTextsReadAsTheParserReadsThem)
+{
+    std::string numbers = "\n   ";
+    for (int i = 0; numbers.size() < 300; ++i)
+    {
+        numbers += std::to_string(i) + ".25 -" + std::to_string(i * 7) + "e-3 ";
+    }
+    const auto sized = [&](size_t length) { return numbers.substr(0, length - 1) + "9"; };
+    const std::string spaces(300, ' ');
+    const struct
+    {
+        const char* label;
+        std::string body;
+    } kCases[] = {
+        {"arrays", "<a id=\"x\" count=\"3\">" + numbers + "</a><b>" + numbers + "</b><a>" + numbers + "</a>"},
+        {"lengths about the shortest lifted", "<a>" + sized(126) + "</a><a>" + sized(127) + "</a><a>" + sized(128) +
+                                                  "</a><a>" + sized(129) + "</a><a>" + sized(200) + "</a>"},
+        {"quoted '>' and '<' in attributes",
+         "<a x=\">\" y='a>b' z=\"/\">" + numbers + "</a><b x=\"<c>\">" + numbers + "</b>"},
+        {"references and carriage returns",
+         "<a>" + numbers + "&amp;" + numbers + "</a><b>" + numbers + "\r\n" + numbers + "\r</b>"},
+        {"white space only", "<a>" + spaces + "</a><b>\t" + spaces + "\n</b>"},
+        {"text before and after children",
+         "<a>" + numbers + "<b/></a><a><b/>" + numbers + "</a><a><b>" + numbers + "</b>" + numbers + "</a>"},
+        {"empty and self-closing", "<a/><a></a><a " + std::string(200, ' ') + "/><b>" + numbers + "</b>"},
+        {"start tags in a comment, CDATA and a processing instruction",
+         "<!-- <a>" + numbers + "</a> --><a>1</a><b><![CDATA[<c>" + numbers + "</c>]]></b><?pi <d>" + numbers +
+             "</d> ?><e>" + numbers + "</e>"},
+        {"a comment holding a text that is lifted", "<a><!--" + numbers + "-->" + numbers + "</a>"},
+        {"not well-formed after a long text", "<a>" + numbers + "</a><b>" + numbers + "</c>"},
+        {"not well-formed in a long text's tag", "<a x=\"1>" + numbers + "</a>"},
+    };
+    for (const auto& testCase : kCases)
+    {
+        const std::string document = ColladaDocument("Y_UP", "<library_nodes>" + testCase.body + "</library_nodes>");
+        ExpectTextsAsTheParserReadsThem(testCase.label, document);
+        // Without the line ends of the asset, so that texts also end in the last, partial block of 64 bytes.
+        ExpectTextsAsTheParserReadsThem(std::string(testCase.label) + ", at the end",
+                                        "<COLLADA><x>" + testCase.body + "<y>" + numbers + "</y></x></COLLADA>");
+    }
 }
 
 TEST(ImportElement, FilesOpenByPathAndReopenAfresh)
