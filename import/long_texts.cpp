@@ -104,18 +104,53 @@ __attribute__((target("avx2"))) void BracketMasksAvx2(const char* p, size_t bloc
 }
 #endif
 
-using BRACKET_MASKS = void (*)(const char*, size_t, uint64_t*);
+// The first '&', carriage return or NUL byte from p on (what the parser would change or stop at in a text), or
+// end.
+const char* FirstSpecial(const char* p, const char* end)
+{
+    return FindFirstOf(p, end, '&', '\r', '\0', '&');
+}
 
-BRACKET_MASKS ChooseBracketMasks()
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char* FirstSpecialAvx2(const char* p, const char* end)
+{
+    const __m256i ampersand = _mm256_set1_epi8('&');
+    const __m256i carriageReturn = _mm256_set1_epi8('\r');
+    const __m256i zero = _mm256_setzero_si256();
+    for (; end - p >= 32; p += 32)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i found =
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ampersand),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, carriageReturn), _mm256_cmpeq_epi8(bytes, zero)));
+        if (const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(found)))
+        {
+            return p + __builtin_ctz(mask);
+        }
+    }
+    return FirstSpecial(p, end);
+}
+#endif
+
+// The byte scans, by the widest instructions the processor has.
+struct SCANS
+{
+    void (*bracketMasks)(const char* p, size_t blocks, uint64_t* masks);
+    const char* (*firstSpecial)(const char* p, const char* end);
+};
+
+SCANS ChooseScans()
 {
 #if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
     {
-        return BracketMasksAvx2;
+        return {BracketMasksAvx2, FirstSpecialAvx2};
     }
 #endif
-    return BracketMasks;
+    return {BracketMasks, FirstSpecial};
 }
+
+const SCANS kScans = ChooseScans();
 
 bool OnlySpace(const char* p, const char* end)
 {
@@ -139,7 +174,7 @@ void TakeText(const char* begin, const char* lt, const char* next, const char* e
     bool selfClosing = false;
     const char* text = AfterStartTag(lt, next, &selfClosing);
     if (!text || selfClosing || static_cast<size_t>(next - text) < kShortestLongText ||
-        FindFirstOf(text, next, '&', '\r', '\0', '&') != next || OnlySpace(text, next))
+        kScans.firstSpecial(text, next) != next || OnlySpace(text, next))
     {
         return;
     }
@@ -150,11 +185,9 @@ void TakeText(const char* begin, const char* lt, const char* next, const char* e
 } // namespace
 
 // Only the '<' bytes are looked at first, sixty-four at a time: a long text lies between two of them that are far
-// apart, and only such a pair is looked at closely. The masks are made for a run of blocks at a time, by the
-// widest instructions the processor has.
+// apart, and only such a pair is looked at closely. The masks are made for a run of blocks at a time.
 void FindLongTexts(std::string_view document, std::vector<LONG_TEXT>* texts)
 {
-    static const BRACKET_MASKS kBracketMasks = ChooseBracketMasks();
     constexpr size_t kBlocksPerRun = 64;
     texts->clear();
     const char* begin = document.data();
@@ -173,7 +206,7 @@ void FindLongTexts(std::string_view document, std::vector<LONG_TEXT>* texts)
     while (end - p >= 64)
     {
         const size_t blocks = std::min(kBlocksPerRun, static_cast<size_t>(end - p) / 64);
-        kBracketMasks(p, blocks, masks);
+        kScans.bracketMasks(p, blocks, masks);
         for (size_t k = 0; k < blocks; ++k, p += 64)
         {
             // Two '<' more than kShortestLongText apart have a block without any between them.

@@ -344,20 +344,22 @@ void KeepFreedMemoryForTheNextLoad()
 #endif
 }
 
-// Lifts the document's long texts out of its text: returns the size of the markup left, or 0 (no markup made)
-// when there are none.
+// Lifts the document's long texts out of its text: returns the size of the markup left, or 0 (no markup made,
+// no texts kept) when the texts are less than half of the document. Copying the markup of such a document would
+// cost more than the parser's scan of its texts.
 size_t LiftLongTexts(OPEN_DOCUMENT* document, size_t size)
 {
     const std::string_view whole(document->text.get(), size);
     FindLongTexts(whole, &document->texts);
-    if (document->texts.empty())
-    {
-        return 0;
-    }
     size_t lifted = 0;
     for (const LONG_TEXT& text : document->texts)
     {
         lifted += text.length;
+    }
+    if (lifted < size / 2)
+    {
+        document->texts.clear();
+        return 0;
     }
     document->markup.reset(new char[size - lifted]);
     return CopyWithoutTexts(whole, document->texts, document->markup.get());
