@@ -1,8 +1,6 @@
 // Document loading and scene traversal of the COLLADA import (see document.h).
 #include "import/document.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -103,30 +101,6 @@ private:
     }
     std::chrono::steady_clock::time_point start;
 };
-
-// Why the path names something other than a regular file (a directory, a fifo, a device), or null. Reading one
-// would block, fail half-way or ask for a nonsense size; a path that does not exist is left to the reader.
-const char* NotARegularFile(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-    {
-        return nullptr;
-    }
-    if (S_ISDIR(info.st_mode))
-    {
-        return "a directory, not a file";
-    }
-    if (S_ISFIFO(info.st_mode))
-    {
-        return "a fifo, not a regular file";
-    }
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-    {
-        return "a device, not a regular file";
-    }
-    return "not a regular file";
-}
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -490,12 +464,7 @@ bool OpenDocument(const std::string& path)
     context.imageFiles.clear();
     context.directoryNames.clear();
     g_ImportReport = IMPORT_REPORT();
-    const char* notAFile = NotARegularFile(path);
-    ELEMENT root = notAFile ? nullptr : OpenColladaFile(path, &context.failureDetail);
-    if (notAFile)
-    {
-        context.failureDetail = notAFile;
-    }
+    ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)
     {
         context.lastFailure = kImportUnreadable;

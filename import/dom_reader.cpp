@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 
+#include "import/regular_file.h"
+
 namespace
 {
 
@@ -115,6 +117,11 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     g_Root = nullptr;
     g_Libraries = LIBRARY_LIST();
     g_Siblings = SIBLING_CURSOR();
+    size_t size = 0;
+    if (!FindRegularFile(path, &size, why))
+    {
+        return nullptr;
+    }
     if (!IsWellFormedXml(path))
     {
         *why = "the file cannot be opened or is not well-formed XML";

@@ -22,8 +22,9 @@ constexpr int kMaxElementDepth = 1024;
 
 // Opens the document at a file path (relative paths against the current working directory), reading it afresh,
 // and makes it the open document: the elements of the previous one are no longer valid. Returns the COLLADA root
-// element, or null with a few plain words in *why when the file cannot be read, is not well-formed XML, is
-// nested deeper than kMaxElementDepth or has no COLLADA root element.
+// element, or null with a few plain words in *why when the path is not a regular file (a directory, a fifo, a
+// device: nothing else is opened), the file cannot be read, is not well-formed XML, is nested deeper than
+// kMaxElementDepth or has no COLLADA root element.
 ELEMENT OpenColladaFile(const std::string& path, std::string* why);
 
 // Wall-clock milliseconds the last OpenColladaFile spent reading the file into memory and parsing it (with the

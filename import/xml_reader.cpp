@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <pugixml.hpp>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <memory>
 
 #include "import/long_texts.h"
+#include "import/regular_file.h"
 
 // What the reader hands out as an element: one record per element of the open document, in document order, with
 // its name's length and its links to the nearest elements. The import asks for names, children and siblings over
@@ -191,29 +191,30 @@ pugi::xml_node ElementFrom(pugi::xml_node node)
     return node;
 }
 
-// Reads the whole file; false when it cannot be opened or read. Plain descriptor calls: a stdio stream would
-// allocate its own buffer and seek twice to learn the size, a noticeable part of loading a small document.
+// Reads the whole file; false when it is not a regular file or cannot be opened or read. Plain descriptor calls:
+// a stdio stream would allocate its own buffer and seek twice to learn the size, a noticeable part of loading a
+// small document. The size is the one the check for a regular file found; the open does not wait, should the
+// path have become a fifo since.
 bool ReadFile(const std::string& path, OPEN_DOCUMENT* document, size_t* size, std::string* why)
 {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!FindRegularFile(path, size, why))
+    {
+        return false;
+    }
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
     {
         *why = "the file cannot be opened";
         return false;
     }
-    struct stat info;
-    bool read = fstat(file, &info) == 0 && info.st_size >= 0;
-    if (read)
+    document->text.reset(new char[*size + 1]);
+    size_t done = 0;
+    bool read = true;
+    while (read && done < *size)
     {
-        *size = static_cast<size_t>(info.st_size);
-        document->text.reset(new char[*size + 1]);
-        size_t done = 0;
-        while (read && done < *size)
-        {
-            const ssize_t got = ::read(file, document->text.get() + done, *size - done);
-            read = got > 0 || (got < 0 && errno == EINTR);
-            done += got > 0 ? size_t(got) : 0;
-        }
+        const ssize_t got = ::read(file, document->text.get() + done, *size - done);
+        read = got > 0 || (got < 0 && errno == EINTR);
+        done += got > 0 ? size_t(got) : 0;
     }
     close(file);
     if (!read)
