@@ -27,22 +27,21 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
     {
         return false;
     }
+    // Each vertex is written whole, once: zero but for its point's w of 1, and its position where the text has
+    // one.
     VERTEX* vertices = mesh->vertices.Vertices();
-    if (vertexCount > 0)
+    VERTEX blank{};
+    blank.position[3] = 1.0f;
+    int i = 0;
+    for (; i < vertexCount; ++i)
     {
-        std::memset(vertices, 0, sizeof(VERTEX) * static_cast<size_t>(vertexCount));
-    }
-    for (int i = 0; i < vertexCount; ++i)
-    {
-        vertices[i].position[3] = 1.0f;
-    }
-    for (int i = 0; i < vertexCount; ++i)
-    {
+        vertices[i] = blank;
         if (numbers.ReadFloats(vertices[i].position, 3) < 3)
         {
             break;
         }
     }
+    std::fill(vertices + std::min(i + 1, vertexCount), vertices + vertexCount, blank);
     return truncated;
 }
 

@@ -224,9 +224,10 @@ bool ReadFile(const std::string& path, OPEN_DOCUMENT* document, size_t* size, st
     return read;
 }
 
-bool IsLibraryName(const char* name)
+// "library_" and more, compared as one eight-byte word rather than by a call into the C library per element.
+bool IsLibraryName(const ELEMENT_NODE& record)
 {
-    return std::strncmp(name, "library_", 8) == 0 && name[8] != '\0';
+    return record.nameLength > 8 && std::memcmp(record.name, "library_", 8) == 0;
 }
 
 // Gives each lifted text to the record of the element the parser made of its start tag; false when a text has no
@@ -281,7 +282,7 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
             *why = "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels";
             return false;
         }
-        if (IsLibraryName(node.name()))
+        if (IsLibraryName(g_Elements[record]))
         {
             libraryDepths.push_back({depth, record});
         }
