@@ -726,7 +726,15 @@ inline __attribute__((always_inline)) bool NUMBER_STREAM::ReadNextFloat(float& v
     {
         return false;
     }
-    SkipSpace();
+    // Most numbers of a list are parted by one space: that case is told by two compares.
+    if (cursor + 1 < text.size() && text[cursor] == ' ' && !IsSpace(text[cursor + 1]))
+    {
+        ++cursor;
+    }
+    else
+    {
+        SkipSpace();
+    }
     const char* const begin = text.data() + cursor;
     const char* stop = nullptr;
     if (ScanShortFloat(begin, text.data() + text.size(), &stop, value, decimalCommas == 1))
