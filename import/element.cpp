@@ -453,8 +453,13 @@ inline __attribute__((always_inline)) bool ScanShortFloat(const char* begin, con
         exponent = 0;
         digits = FirstSignificantDigits(mantissa.whole, wholeDigits, mantissa.fraction, fractionDigits, &exponent);
     }
-    if (p != end && (*p == 'e' || *p == 'E'))
+    // The token ends here, or an exponent follows and then the token ends.
+    if (p != end && !IsSpace(*p))
     {
+        if (*p != 'e' && *p != 'E')
+        {
+            return false;
+        }
         ++p;
         const bool negativeExponent = p != end && *p == '-';
         p += p != end && (*p == '-' || *p == '+');
@@ -464,15 +469,11 @@ inline __attribute__((always_inline)) bool ScanShortFloat(const char* begin, con
         {
             written = written * 10 + (*p - '0');
         }
-        if (p == first || (p != end && IsDigit(*p)))
+        if (p == first || (p != end && !IsSpace(*p)))
         {
             return false;
         }
         exponent += negativeExponent ? -written : written;
-    }
-    if (p != end && !IsSpace(*p))
-    {
-        return false;
     }
     float magnitude = 0.0f;
     if (digits <= kMaxExactFloatInteger && exponent <= kMaxExactFloatPowerOfTen &&
