@@ -720,44 +720,43 @@ void NUMBER_STREAM::SkipSpace()
     cursor = SkipSpaceFrom(text, cursor);
 }
 
-// One number of a list, forced inline: it runs once per number of every array of a document.
-inline __attribute__((always_inline)) bool NUMBER_STREAM::ReadNextFloat(float& value)
-{
-    if (failed)
-    {
-        return false;
-    }
-    // Most numbers of a list are parted by one space: that case is told by two compares.
-    if (cursor + 1 < text.size() && text[cursor] == ' ' && !IsSpace(text[cursor + 1]))
-    {
-        ++cursor;
-    }
-    else
-    {
-        SkipSpace();
-    }
-    const char* const begin = text.data() + cursor;
-    const char* stop = nullptr;
-    if (ScanShortFloat(begin, text.data() + text.size(), &stop, value, decimalCommas == 1))
-    {
-        cursor = static_cast<size_t>(stop - text.data());
-        return true;
-    }
-    return ReadUncommonFloat(value);
-}
-
 bool NUMBER_STREAM::ReadFloat(float& value)
 {
-    return ReadNextFloat(value);
+    return ReadFloats(&value, 1) == 1;
 }
 
+// The stream's place is kept in a local while the quick reading takes the tokens; it is written back for a token
+// that needs the general reading, and at the end.
 size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
 {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + cursor;
     size_t read = 0;
-    while (read < count && ReadNextFloat(values[read]))
+    for (; read < count && !failed; ++read)
     {
-        ++read;
+        if (end - p > 1 && *p == ' ' && !IsSpace(p[1]))
+        {
+            ++p;
+        }
+        else
+        {
+            p = begin + SkipSpaceFrom(text, static_cast<size_t>(p - begin));
+        }
+        const char* stop = nullptr;
+        if (ScanShortFloat(p, end, &stop, values[read], decimalCommas == 1))
+        {
+            p = stop;
+            continue;
+        }
+        cursor = static_cast<size_t>(p - begin);
+        if (!ReadUncommonFloat(values[read]))
+        {
+            break;
+        }
+        p = begin + cursor;
     }
+    cursor = static_cast<size_t>(p - begin);
     return read;
 }
 

@@ -121,8 +121,6 @@ public:
 
 private:
     void SkipSpace();
-    // ReadFloat, inline where lists are read.
-    bool ReadNextFloat(float& value);
     // ReadFloat of a token the quick reading does not take, at the cursor (after white space).
     bool ReadUncommonFloat(float& value);
     // ReadInt at the cursor (after white space).
