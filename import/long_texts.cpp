@@ -139,18 +139,21 @@ struct SCANS
     const char* (*firstSpecial)(const char* p, const char* end);
 };
 
-SCANS ChooseScans()
+// Chosen at the first search, not while the program starts: the processor's features are known by then.
+const SCANS& Scans()
 {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2"))
+    static const SCANS kScans = []() -> SCANS
     {
-        return {BracketMasksAvx2, FirstSpecialAvx2};
-    }
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2"))
+        {
+            return {BracketMasksAvx2, FirstSpecialAvx2};
+        }
 #endif
-    return {BracketMasks, FirstSpecial};
+        return {BracketMasks, FirstSpecial};
+    }();
+    return kScans;
 }
-
-const SCANS kScans = ChooseScans();
 
 bool OnlySpace(const char* p, const char* end)
 {
@@ -174,7 +177,7 @@ void TakeText(const char* begin, const char* lt, const char* next, const char* e
     bool selfClosing = false;
     const char* text = AfterStartTag(lt, next, &selfClosing);
     if (!text || selfClosing || static_cast<size_t>(next - text) < kShortestLongText ||
-        kScans.firstSpecial(text, next) != next || OnlySpace(text, next))
+        Scans().firstSpecial(text, next) != next || OnlySpace(text, next))
     {
         return;
     }
@@ -206,7 +209,7 @@ void FindLongTexts(std::string_view document, std::vector<LONG_TEXT>* texts)
     while (end - p >= 64)
     {
         const size_t blocks = std::min(kBlocksPerRun, static_cast<size_t>(end - p) / 64);
-        kScans.bracketMasks(p, blocks, masks);
+        Scans().bracketMasks(p, blocks, masks);
         for (size_t k = 0; k < blocks; ++k, p += 64)
         {
             // Two '<' more than kShortestLongText apart have a block without any between them.
