@@ -234,11 +234,18 @@ TEST(ImportElement, ElementTableKeepsAndForgetsLikeAMap)
 }
 
 // Every element's name and text as the reader gives them, against pugixml's own parse of the same bytes (the
-// whole document, in place, as the reader would parse it without lifting texts), walked in document order.
+// whole document, in place, as the reader would parse it without lifting texts), walked in document order. The
+// element names are of no COLLADA schema, so the document is written outside the fixtures both readers are
+// compared on.
 void ExpectTextsAsTheParserReadsThem(const std::string& label, const std::string& document)
 {
+    const std::string path = FixtureDirectory() + "texts.dae";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << document;
+    }
     std::string why;
-    ELEMENT root = OpenColladaFile(WriteFixture("texts.dae", document), &why);
+    ELEMENT root = OpenColladaFile(path, &why);
     std::string bytes = document;
     pugi::xml_document tree;
     const pugi::xml_parse_result parsed =
