@@ -385,17 +385,24 @@ TEST(TarnViewWindow, TitleNamesTheDocumentAndWatchReadsItAgainWhenItChanges)
     WriteFile(document, SquareDocument(1));
     SPAWNED run("x11", "tarn-view", {document, "--watch"}, output);
     ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Catches(SIGTERM); })); // the main loop runs
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Catches(SIGTERM); })); // SDL is up
 
-    FILE* search = popen(
-        ("xdotool search --pid " + std::to_string(run.pid) + " --name '^watched square.dae - tarn-view$' 2>/dev/null")
-            .c_str(),
-        "r");
-    ASSERT_NE(search, nullptr);
-    char window[64] = "";
-    const bool found = fgets(window, sizeof(window), search) != nullptr;
-    pclose(search);
-    EXPECT_TRUE(found);
+    // SDL takes the signal when it starts, before the document is loaded and names the window (seconds later under
+    // the sanitizers), so the search is repeated until the window is found or the wait runs out.
+    const std::string search = "xdotool search --pid " + std::to_string(run.pid) +
+                               " --name '^watched square.dae - tarn-view$' 2>/dev/null";
+    EXPECT_TRUE(run.WaitUntil(
+        [&]
+        {
+            FILE* found = popen(search.c_str(), "r");
+            char window[64] = "";
+            const bool named = found && fgets(window, sizeof(window), found) != nullptr;
+            if (found)
+            {
+                pclose(found);
+            }
+            return named;
+        }));
 
     // New content is read once the file has stayed the same for a moment; content the import refuses is not, and
     // what is shown stays.
