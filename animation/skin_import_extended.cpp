@@ -13,6 +13,7 @@
 #include "import/geometry.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
+#include "import/mesh_sources.h"
 #include "import/transforms.h"
 #include "render/vertex.h"
 #include "scene/model.h"
@@ -264,16 +265,32 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
     ELEMENT weightSource = InputSource(vertexWeights, "WEIGHT", &weightOffset);
     const std::vector<float> weights = ReadFloatArray(weightSource ? weightSource : SourceByParam(skin, "WEIGHT"));
     int stride = 0;
+    bool offsetsFit = jointOffset >= 0 && jointOffset < kMaxTupleSize && weightOffset >= 0 &&
+                      weightOffset < kMaxTupleSize;
     for (ELEMENT input = FirstChildElement(vertexWeights); input; input = NextSiblingElement(input))
     {
         if (ElementIs(input, "input"))
         {
-            stride = std::max(stride, ReadIntAttribute(input, "offset") + 1);
+            const int offset = ReadIntAttribute(input, "offset");
+            offsetsFit = offsetsFit && offset >= 0 && offset < kMaxTupleSize;
+            stride = offsetsFit ? std::max(stride, offset + 1) : stride;
         }
     }
     stride = std::max(stride, 2); // without inputs: joint and weight pairs
-    NUMBER_STREAM vcount(ElementText(ChildElement(vertexWeights, "vcount")));
-    NUMBER_STREAM v(ElementText(ChildElement(vertexWeights, "v")));
+    if (!offsetsFit)
+    {
+        // A negative offset would pick a number before the tuple, a huge one make every tuple a huge run of
+        // numbers: no influence is read, and the skin shows its bind shape.
+        ReportSkipped("vertex_weights", "an input offset outside 0 to " + std::to_string(kMaxTupleSize - 1) +
+                                            ": the vertices keep the bind shape");
+    }
+    // Both lists are read whole; a number past the end of a list (or past one that does not read) counts as 0.
+    const std::vector<int> vcount =
+        offsetsFit ? ReadIntList(ElementText(ChildElement(vertexWeights, "vcount"))) : std::vector<int>();
+    const std::vector<int> v =
+        offsetsFit ? ReadIntList(ElementText(ChildElement(vertexWeights, "v"))) : std::vector<int>();
+    size_t nextCount = 0;
+    size_t nextField = 0;
     const std::vector<int32_t>& positions = mesh->vertexPositions;
     const int32_t vertexCount = mesh->vertices.count;
     int32_t positionCount = vertexCount;
@@ -287,14 +304,18 @@ void ReadWeights(ELEMENT skin, const ARMATURE* armature, MESH* mesh)
     for (VERTEX& position : byPosition)
     {
         influences.clear();
-        int count = 0;
-        vcount.ReadInt(count);
-        for (int i = 0; i < count; ++i)
+        const int count = nextCount < vcount.size() ? vcount[nextCount] : 0;
+        ++nextCount;
+        // Influences read wholly past the end of v are all alike, and only the first four alike ones can be kept:
+        // a count claiming billions of them stops there instead of filling memory with copies.
+        int pastTheList = 0;
+        for (int i = 0; i < count && pastTheList < 4; ++i)
         {
+            pastTheList += nextField >= v.size() ? 1 : 0;
             for (int& field : fields)
             {
-                field = 0;
-                v.ReadInt(field);
+                field = nextField < v.size() ? v[nextField] : 0;
+                ++nextField;
             }
             const int joint = fields[size_t(jointOffset % stride)];
             const int weight = fields[size_t(weightOffset % stride)];

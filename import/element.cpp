@@ -923,12 +923,18 @@ size_t NUMBER_STREAM::CountTokens() const
 
 std::vector<float> ReadFloatArray(ELEMENT source)
 {
+    // Read whole, as the mesh sources are: an animation's keys or a skin's weights are thousands of numbers, and
+    // one call per number cost them more than the numbers' own reading.
     NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
-    std::vector<float> values;
-    float value = 0.0f;
-    while (numbers.ReadFloat(value))
-    {
-        values.push_back(value);
-    }
+    std::vector<float> values(numbers.CountTokens());
+    values.resize(numbers.ReadFloats(values.data(), values.size()));
+    return values;
+}
+
+std::vector<int> ReadIntList(std::string_view text)
+{
+    NUMBER_STREAM numbers(text);
+    std::vector<int> values(numbers.CountTokens());
+    values.resize(numbers.ReadInts(values.data(), values.size()));
     return values;
 }

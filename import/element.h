@@ -134,3 +134,6 @@ private:
 
 // Every number of a source's float_array, up to the first that does not read.
 std::vector<float> ReadFloatArray(ELEMENT source);
+// Every integer of a text as NUMBER_STREAM::ReadInt reads them one after another, up to the first that does not
+// read.
+std::vector<int> ReadIntList(std::string_view text);

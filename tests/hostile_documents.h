@@ -206,6 +206,31 @@ inline std::string ManyLongAnimations(int nodes, int seconds)
     return Document(TriangleGeometry("tri"), scene, animations);
 }
 
+// A triangle skinned to one joint whose vertex_weights give the JOINT input the offset `jointOffset` and claim
+// `influences` influences for the first vertex from a `v` of one pair: a negative offset once picked a number
+// before each tuple, far outside the list, and the claim once made as many copies of the missing influence.
+inline std::string SkinWeights(const std::string& jointOffset, const std::string& influences)
+{
+    const std::string controllers =
+        "<library_controllers><controller id=\"skin\"><skin source=\"#tri\">"
+        "<source id=\"skin-joints\"><Name_array id=\"sj\" count=\"1\">bone</Name_array></source>"
+        "<source id=\"skin-binds\"><float_array id=\"sb\" count=\"16\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
+        "</float_array><technique_common><accessor source=\"#sb\" count=\"1\" stride=\"16\"/>"
+        "</technique_common></source>"
+        "<source id=\"skin-weights\"><float_array id=\"sw\" count=\"1\">1</float_array></source>"
+        "<joints><input semantic=\"JOINT\" source=\"#skin-joints\"/>"
+        "<input semantic=\"INV_BIND_MATRIX\" source=\"#skin-binds\"/></joints>"
+        "<vertex_weights count=\"3\"><input semantic=\"JOINT\" source=\"#skin-joints\" offset=\"" +
+        jointOffset +
+        "\"/><input semantic=\"WEIGHT\" source=\"#skin-weights\" offset=\"1\"/>"
+        "<vcount>" +
+        influences + " 1 1</vcount><v>0 0</v></vertex_weights></skin></controller></library_controllers>\n";
+    const std::string scene = "<node id=\"bone\" sid=\"bone\" name=\"bone\" type=\"JOINT\"/>\n"
+                              "<node name=\"skinned\"><instance_controller url=\"#skin\"><skeleton>#bone</skeleton>"
+                              "</instance_controller></node>\n";
+    return Document(TriangleGeometry("tri"), scene, controllers);
+}
+
 // One geometry of `vertices` vertices (at most 65,536) in one triangle strip of triangles, instanced by `nodes`
 // nodes with a material binding each of their own: every binding needs a mesh of its own, so the load's vertex
 // budget decides how many are made.

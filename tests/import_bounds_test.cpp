@@ -118,6 +118,8 @@ std::vector<BOUND_CASE> BoundCases()
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
     const auto references = [] { return hostile::ReferenceChain(100000); };
+    const auto jointOffset = [] { return hostile::SkinWeights("-1", "1"); };
+    const auto influences = [] { return hostile::SkinWeights("0", "2000000000"); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
     const std::string vertexBudget = "budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices";
     return {
@@ -151,6 +153,11 @@ std::vector<BOUND_CASE> BoundCases()
         {"reference chain, default", references, false, 0, 0, 0, 0, "node \"Holder\"",
          "instance_node, which is not followed", 1},
         {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep", 1},
+        // The skinned triangle is made either way: without influences when an offset is out of range, and the
+        // claim of two billion influences for one vertex ends with the list.
+        {"skin joint offset, extended", jointOffset, true, 1, 1, 3, 1, "vertex_weights",
+         "input offset outside 0 to 63", 1},
+        {"skin influence count, extended", influences, true, 1, 1, 3, 1, "", "", 0},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
         {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
          "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
