@@ -88,6 +88,28 @@ CURVE_INTERPOLATION InterpolationOf(std::string_view name)
     return name == "BEZIER" ? CURVE_INTERPOLATION::Bezier : CURVE_INTERPOLATION::Linear;
 }
 
+// The interpolation of each key: the names of the sampler's Name_array, split at spaces, tabs and line breaks. The
+// bytes are tested one by one: a search for the next separator asked the C library once per byte of every name.
+void ReadInterpolations(std::string_view names, std::vector<CURVE_INTERPOLATION>* interpolation)
+{
+    const auto separates = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    for (size_t at = 0; at < names.size();)
+    {
+        if (separates(names[at]))
+        {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < names.size() && !separates(names[end]))
+        {
+            ++end;
+        }
+        interpolation->push_back(InterpolationOf(names.substr(at, end - at)));
+        at = end;
+    }
+}
+
 // The sampler's curve; false with the reason when it has no usable input or output.
 bool ReadCurve(ELEMENT sampler, ANIMATION_CURVE* curve, std::string* why)
 {
@@ -116,14 +138,7 @@ bool ReadCurve(ELEMENT sampler, ANIMATION_CURVE* curve, std::string* why)
         return false;
     }
     curve->stride = int(curve->values.size() / size_t(keys));
-    std::string_view names = ElementText(ChildElement(sources[2], "Name_array"));
-    size_t at = 0;
-    while ((at = names.find_first_not_of(" \t\n\r", at)) != std::string_view::npos)
-    {
-        const size_t end = std::min(names.find_first_of(" \t\n\r", at), names.size());
-        curve->interpolation.push_back(InterpolationOf(names.substr(at, end - at)));
-        at = end;
-    }
+    ReadInterpolations(ElementText(ChildElement(sources[2], "Name_array")), &curve->interpolation);
     if (std::find(curve->interpolation.begin(), curve->interpolation.end(), CURVE_INTERPOLATION::Bezier) !=
         curve->interpolation.end())
     {

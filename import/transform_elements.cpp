@@ -174,15 +174,19 @@ DMATRIX4 DMultiply(const DMATRIX4& a, const DMATRIX4& b)
 
 DMATRIX4 DIdentityTimes(const DMATRIX4& b)
 {
-    // x - x is 0 exactly when x is finite: one branch-free pass over the elements.
-    int finite = 1;
+    // x - x is +0 (no bit set) exactly when x is finite, and NaN otherwise: the bits of all sixteen differences
+    // or-ed together tell in one pass that the compiler keeps in vector registers, without a compare per element.
+    uint64_t notFinite = 0;
     DMATRIX4 r;
     for (int i = 0; i < 16; ++i)
     {
-        finite &= int(b.m[i] - b.m[i] == 0.0);
+        const double difference = b.m[i] - b.m[i];
+        uint64_t bits = 0;
+        std::memcpy(&bits, &difference, sizeof bits);
+        notFinite |= bits;
         r.m[i] = b.m[i] + 0.0;
     }
-    if (!finite)
+    if (notFinite != 0)
     {
         r = DMultiply(DIdentity(), b);
     }
