@@ -226,13 +226,23 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
 void WriteInfluences(std::vector<INFLUENCE>* influences, VERTEX* vertex)
 {
     const auto stronger = [](const INFLUENCE& a, const INFLUENCE& b) { return a.weight > b.weight; };
-    // Most vertices have one or two influences: those are put in order without the buffer a stable sort
-    // allocates, the second first exactly when the sort would put it first (when it is stronger).
-    if (influences->size() == 2 && stronger((*influences)[1], (*influences)[0]))
+    // Vertices have a few influences: those are put in order by insertion, which keeps equal weights in order as
+    // the stable sort does, without the buffer the sort allocates for every vertex. Longer lists take the sort.
+    constexpr size_t kInsertedInfluences = 16;
+    if (influences->size() <= kInsertedInfluences)
     {
-        std::swap((*influences)[0], (*influences)[1]);
+        for (size_t i = 1; i < influences->size(); ++i)
+        {
+            const INFLUENCE moved = (*influences)[i];
+            size_t at = i;
+            for (; at > 0 && stronger(moved, (*influences)[at - 1]); --at)
+            {
+                (*influences)[at] = (*influences)[at - 1];
+            }
+            (*influences)[at] = moved;
+        }
     }
-    else if (influences->size() > 2)
+    else
     {
         std::stable_sort(influences->begin(), influences->end(), stronger);
     }

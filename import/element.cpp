@@ -60,6 +60,20 @@ uint64_t SpaceMask(const char* p)
     return mask;
 }
 
+// The set bits of a mask. The engine is built for any x86-64, whose instruction set lacks a population count, so
+// the builtin would be a call into the compiler's library: the bits are added in place instead.
+inline int PopCount(uint64_t mask)
+{
+#if defined(__POPCNT__)
+    return __builtin_popcountll(mask);
+#else
+    mask -= (mask >> 1) & 0x5555555555555555ull;
+    mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((mask * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // Index lists shorter than this are read token after token: finding the starts of 64 bytes would cost them more.
 constexpr size_t kShortestList = 16;
 
@@ -100,12 +114,12 @@ public:
     // How many tokens Next would still give.
     size_t CountLeft()
     {
-        size_t tokens = static_cast<size_t>(__builtin_popcountll(starts));
+        size_t tokens = static_cast<size_t>(PopCount(starts));
         while (end - block > 64)
         {
             block += 64;
             Classify();
-            tokens += static_cast<size_t>(__builtin_popcountll(starts));
+            tokens += static_cast<size_t>(PopCount(starts));
         }
         starts = 0;
         return tokens;
