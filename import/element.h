@@ -114,6 +114,9 @@ public:
     size_t ReadInts(int* values, size_t count);
     // A whole token that is an unsigned 16-bit integer (digits only, at most 65535); anything else fails.
     bool ReadIndex(uint16_t& value);
+    // Up to count numbers as ReadIndex reads them, into values; returns how many were read (fewer only when a read
+    // failed).
+    size_t ReadIndices(uint16_t* values, size_t count);
     // Number of white-space separated tokens left; does not move the stream. Used to bound allocations by what
     // the text can actually fill.
     size_t CountTokens() const;

@@ -12,6 +12,15 @@
 namespace
 {
 
+// The numbers of up to `entries` entries of `stride` numbers each, read at once up to the first that does not
+// read: one call for the whole source instead of one per vertex.
+std::vector<float> ReadEntries(NUMBER_STREAM& numbers, int entries, size_t stride)
+{
+    std::vector<float> read(static_cast<size_t>(std::max(entries, 0)) * stride);
+    read.resize(numbers.ReadFloats(read.data(), read.size()));
+    return read;
+}
+
 // Reads the position source; returns true when it held more entries than one mesh can address.
 bool ReadPositions(ELEMENT floatArray, MESH* mesh)
 {
@@ -27,60 +36,51 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
     {
         return false;
     }
-    // Each vertex is written whole, once: zero but for its point's w of 1, and its position where the text has
-    // one.
+    // Each vertex is written whole, once: zero but for its point's w of 1, and its position as far as the text
+    // has one.
+    const std::vector<float> read = ReadEntries(numbers, vertexCount, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
     VERTEX blank{};
     blank.position[3] = 1.0f;
-    int i = 0;
-    for (; i < vertexCount; ++i)
+    for (int i = 0; i < vertexCount; ++i)
     {
         vertices[i] = blank;
-        if (numbers.ReadFloats(vertices[i].position, 3) < 3)
-        {
-            break;
-        }
+        const size_t first = static_cast<size_t>(i) * 3;
+        std::copy(read.begin() + static_cast<std::ptrdiff_t>(std::min(first, read.size())),
+                  read.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, read.size())), vertices[i].position);
     }
-    std::fill(vertices + std::min(i + 1, vertexCount), vertices + vertexCount, blank);
     return truncated;
 }
 
 void ReadNormals(ELEMENT floatArray, MESH* mesh)
 {
     NUMBER_STREAM numbers(ElementText(floatArray));
+    const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
-    for (int i = 0; i < mesh->vertices.count; ++i)
+    for (size_t first = 0; first < read.size(); first += 3)
     {
-        if (numbers.ReadFloats(vertices[i].normal, 3) < 3)
-        {
-            return;
-        }
+        std::copy(read.begin() + static_cast<std::ptrdiff_t>(first),
+                  read.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, read.size())),
+                  vertices[first / 3].normal);
     }
 }
 
-// Map channel 1 sources carry three components per entry; the third is skipped.
+// Map channel 1 sources carry three components per entry; the third is skipped. A vertex takes its coordinates
+// only when both were read.
 void ReadTexCoords(ELEMENT floatArray, MESH* mesh, bool threePerEntry)
 {
     NUMBER_STREAM numbers(ElementText(floatArray));
+    const size_t stride = threePerEntry ? 3 : 2;
+    const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, stride);
     VERTEX* vertices = mesh->vertices.Vertices();
-    for (int i = 0; i < mesh->vertices.count; ++i)
+    for (size_t first = 0, i = 0; first + 2 <= read.size(); first += stride, ++i)
     {
-        float uv[2];
-        if (numbers.ReadFloats(uv, 2) < 2)
-        {
-            return;
-        }
-        const float u = uv[0];
-        const float v = uv[1];
+        const float u = read[first];
+        const float v = read[first + 1];
         vertices[i].texCoord0[0] = u;
         vertices[i].texCoord0[1] = 1.0f - v;
         vertices[i].texCoord1[0] = u;
         vertices[i].texCoord1[1] = 1.0f - v;
-        if (threePerEntry)
-        {
-            float dropped;
-            numbers.ReadFloat(dropped);
-        }
     }
 }
 
@@ -122,23 +122,25 @@ long long ReadTrianglesCountingLosses(SUBMESH* submesh, ELEMENT triangles, int v
     const std::string_view text = ElementText(ChildElement(triangles, "p"));
     NUMBER_STREAM numbers(text);
 
-    // A number that is not an unsigned 16-bit integer ends the list; a triangle naming a vertex the mesh does not
-    // have is left out on its own. Every triangle takes at least six characters, which bounds the reservation.
-    std::vector<uint16_t> kept;
-    kept.reserve(static_cast<size_t>(std::max(0LL, std::min<long long>(count, text.size() / 6 + 1))) * 3);
-    long long read = 0;
-    for (; read < count; ++read)
+    // A number that is not an unsigned 16-bit integer ends the list, and only whole triangles count; a triangle
+    // naming a vertex the mesh does not have is left out on its own. Every index takes at least two characters,
+    // which bounds the list. The triangles kept are moved down over those left out, in the list itself.
+    std::vector<uint16_t> kept(static_cast<size_t>(std::min<long long>(3LL * std::max(0, count), text.size() / 2 + 1)));
+    const long long read = static_cast<long long>(numbers.ReadIndices(kept.data(), kept.size()) / 3);
+    size_t keptCount = 0;
+    for (size_t corner = 0; corner < static_cast<size_t>(read) * 3; corner += 3)
     {
-        uint16_t corner[3];
-        if (!numbers.ReadIndex(corner[0]) || !numbers.ReadIndex(corner[1]) || !numbers.ReadIndex(corner[2]))
+        const uint16_t a = kept[corner];
+        const uint16_t b = kept[corner + 1];
+        const uint16_t c = kept[corner + 2];
+        if (a < vertexCount && b < vertexCount && c < vertexCount)
         {
-            break;
-        }
-        if (corner[0] < vertexCount && corner[1] < vertexCount && corner[2] < vertexCount)
-        {
-            kept.insert(kept.end(), corner, corner + 3);
+            kept[keptCount++] = a;
+            kept[keptCount++] = b;
+            kept[keptCount++] = c;
         }
     }
+    kept.resize(keptCount);
     // The triangles the list was meant to hold: the count, or as many as its numbers make. Counted only when the
     // reading stopped early, which a well-formed list never does.
     long long wanted = std::max(0, count);
