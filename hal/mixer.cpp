@@ -638,27 +638,13 @@ TARN_AVX512 int VoiceBlock16(const VOICE_SHAPE& shape, const float* positions, i
 #endif
 #undef TARN_AVX512
 
-// The steps of a block for one wide path.
-struct WIDE_STEPS
-{
-    void (*positions)(const VOICE_SHAPE*, const float*, int, int, float (*)[kRowFloats]);
-    int (*voice)(const VOICE_SHAPE&, const float*, int, float*, float*);
-};
-
-WIDE_STEPS StepsOf(MIXER_PATH path)
-{
-    switch (path)
-    {
-    case kMixerAvx512:
-        return {VoicePositions8, VoiceBlock16};
-    case kMixerAvx2:
-        return {VoicePositions8, VoiceBlock8};
-    default:
-        return {VoicePositions4, VoiceBlock4};
-    }
-}
-
-void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps)
+// The blocks of one buffer, with the positions and the voice steps of one wide path. Each path compiles the loop
+// for its own instruction set, so that its steps are called from code of that set: called from code compiled for
+// SSE2 alone, the AVX2 steps took half as long again (every call crossed from the one set to the other, and none
+// could be inlined).
+template <void (*STEP_POSITIONS)(const VOICE_SHAPE*, const float*, int, int, float (*)[kRowFloats]),
+          int (*STEP_VOICE)(const VOICE_SHAPE&, const float*, int, float*, float*)>
+inline __attribute__((always_inline)) void MixBlocks(VOICE* voices, uint8_t* buffer, int frames)
 {
     VOICE* playing[kMixerVoices];
     VOICE_SHAPE shapes[kMixerVoices];
@@ -685,14 +671,14 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps
         {
             starts[i] = playing[i]->position;
         }
-        steps.positions(shapes, starts, count, blockFrames, positions);
+        STEP_POSITIONS(shapes, starts, count, blockFrames, positions);
         uint8_t* stream = buffer + size_t(start) * 4;
         const bool sameChannels = LoadBlock(stream, blockFrames, left, right);
         float* added = sameChannels ? nullptr : right;
         int stillPlaying = 0;
         for (int i = 0; i < count; ++i)
         {
-            const int played = steps.voice(shapes[i], positions[i], blockFrames, left, added);
+            const int played = STEP_VOICE(shapes[i], positions[i], blockFrames, left, added);
             VOICE& voice = *playing[i];
             voice.position = positions[i][played];
             if (played < blockFrames)
@@ -706,6 +692,37 @@ void MixWide(VOICE* voices, uint8_t* buffer, int frames, const WIDE_STEPS& steps
         }
         StoreBlock(left, sameChannels ? left : right, blockFrames, stream);
         count = stillPlaying;
+    }
+}
+
+void MixWide4(VOICE* voices, uint8_t* buffer, int frames)
+{
+    MixBlocks<VoicePositions4, VoiceBlock4>(voices, buffer, frames);
+}
+
+__attribute__((target("avx2"))) void MixWide8(VOICE* voices, uint8_t* buffer, int frames)
+{
+    MixBlocks<VoicePositions8, VoiceBlock8>(voices, buffer, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512bw"))) void MixWide16(VOICE* voices, uint8_t* buffer, int frames)
+{
+    MixBlocks<VoicePositions8, VoiceBlock16>(voices, buffer, frames);
+}
+
+void MixWide(VOICE* voices, uint8_t* buffer, int frames, MIXER_PATH path)
+{
+    switch (path)
+    {
+    case kMixerAvx512:
+        MixWide16(voices, buffer, frames);
+        break;
+    case kMixerAvx2:
+        MixWide8(voices, buffer, frames);
+        break;
+    default:
+        MixWide4(voices, buffer, frames);
+        break;
     }
 }
 #endif
@@ -809,7 +826,7 @@ int MIXER::Mix(uint8_t* buffer, int length)
 #if defined(__SSE2__)
     if (MixerPath() != kMixerPortable)
     {
-        MixWide(voices, buffer, frames, StepsOf(MixerPath()));
+        MixWide(voices, buffer, frames, MixerPath());
         return 0;
     }
 #endif
