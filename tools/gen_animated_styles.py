@@ -17,7 +17,8 @@ axis (+25 degrees, -25, +25 at 0, 0.5 and 1 s), the shins bend (0, 40, 0 for the
 - maya_walk.dae: Y-up; joint orient stacks (translate, jointOrientZ/Y/X, rotateZ/Y/X), the hips turned by a joint
   orient that the thighs turn back, channels on rotateX.ANGLE written as BEZIER keys whose tangents lie on the
   straight line between them (so any importer that reads the keys agrees between them).
-- walk_character_big.dae is not written here: bench/ writes a large one of its own with write_big_character().
+- Characters of the size real exporters write (40 joints, two seconds of keys) are bench/characters/, written by
+  tools/gen_character_exports.py.
 Transform fixtures (issue of full node transforms), each one box of its own colour:
 - transform_lookat.dae: a box placed by lookat (eye at (0, 0, 3) looking at the origin, up +x): turned about z.
 - transform_skew.dae: a cube sheared by skew 30 degrees, rotation axis y, translation axis x.
