@@ -483,20 +483,31 @@ __attribute__((target("avx2"))) inline __m256 HighSamples8(__m256i pairs)
     return _mm256_cvtepi32_ps(_mm256_srai_epi32(pairs, 16));
 }
 
-__attribute__((target("avx2"))) inline bool Contributions8(const VOICE_SHAPE& shape, const float* positions,
-                                                           __m256* contribution)
+// Eight frames' neighbours as pairs of samples, k and k + 1 (first) and k + 2 and k + 3 (second), with the frames'
+// fractions t; plain is false (and nothing read) when a wide step cannot take the frames.
+struct NEIGHBOURS8
 {
+    bool plain;
+    __m256 t;
+    __m256i first;
+    __m256i second;
+};
+
+__attribute__((target("avx2"))) inline NEIGHBOURS8 Neighbours8(const VOICE_SHAPE& shape, const float* positions)
+{
+    NEIGHBOURS8 neighbours;
     const __m256 position = _mm256_load_ps(positions);
     const __m256i k = _mm256_cvttps_epi32(position);
     const __m256i sign = _mm256_set1_epi32(INT32_MIN);
     const __m256i plain = _mm256_cmpgt_epi32(_mm256_set1_epi32(shape.fastLimit ^ INT32_MIN), _mm256_xor_si256(k, sign));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(plain)) != 0xFF)
+    neighbours.plain = _mm256_movemask_ps(_mm256_castsi256_ps(plain)) == 0xFF;
+    if (!neighbours.plain)
     {
-        return false;
+        return neighbours;
     }
-    const __m256 t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
+    neighbours.t = _mm256_sub_ps(position, _mm256_cvtepi32_ps(k));
     // Each frame's four neighbours read at once, frames 0 to 3 in the low half and 4 to 7 in the high half,
-    // then turned into pairs of samples: k and k + 1 (first), k + 2 and k + 3 (second).
+    // then turned into pairs of samples.
     alignas(32) int32_t index[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), k);
     __m256i q[4];
@@ -509,23 +520,40 @@ __attribute__((target("avx2"))) inline bool Contributions8(const VOICE_SHAPE& sh
     }
     const __m256i frames01 = _mm256_unpacklo_epi32(q[0], q[1]);
     const __m256i frames23 = _mm256_unpacklo_epi32(q[2], q[3]);
-    const __m256i first = _mm256_unpacklo_epi64(frames01, frames23);
-    const __m256i second = _mm256_unpackhi_epi64(frames01, frames23);
-    __m256 value;
-    Interpolate(LowSamples8(first), HighSamples8(first), LowSamples8(second), HighSamples8(second), t, &value);
-    *contribution = _mm256_mul_ps(value, _mm256_set1_ps(shape.volume));
-    return true;
+    neighbours.first = _mm256_unpacklo_epi64(frames01, frames23);
+    neighbours.second = _mm256_unpackhi_epi64(frames01, frames23);
+    return neighbours;
 }
 
+__attribute__((target("avx2"))) inline __m256 Contributions8(const VOICE_SHAPE& shape, const NEIGHBOURS8& neighbours)
+{
+    __m256 value;
+    Interpolate(LowSamples8(neighbours.first), HighSamples8(neighbours.first), LowSamples8(neighbours.second),
+                HighSamples8(neighbours.second), neighbours.t, &value);
+    return _mm256_mul_ps(value, _mm256_set1_ps(shape.volume));
+}
+
+// The neighbours of the next eight frames are read before this eight's contributions are worked out: the reads
+// wait on the frames' positions and then on memory, and the arithmetic of the frames before covers that wait.
 __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const float* positions, int frames,
                                                 float* left, float* right)
 {
     int n = 0;
+    NEIGHBOURS8 next = frames >= 8 ? Neighbours8(shape, positions) : NEIGHBOURS8{};
     for (; n + 8 <= frames; n += 8)
     {
+        const NEIGHBOURS8 neighbours = next;
+        if (n + 16 <= frames)
+        {
+            next = Neighbours8(shape, positions + n + 8);
+        }
         int played = 8;
         __m256 contribution;
-        if (!Contributions8(shape, positions + n, &contribution))
+        if (neighbours.plain)
+        {
+            contribution = Contributions8(shape, neighbours);
+        }
+        else
         {
             alignas(32) float oneByOne[8];
             played = FramesOneByOne(shape, positions + n, 8, 8, oneByOne);
