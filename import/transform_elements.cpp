@@ -289,41 +289,48 @@ TRANSFORM_LIST ReadTransformElements(ELEMENT node)
 
 DMATRIX4 TransformElementMatrix(const TRANSFORM_ELEMENT& element)
 {
+    // Each kind builds its matrix in the one returned: the bake asks for one per animated element and frame, and
+    // an identity made first and then overwritten by a copy cost as much as the matrix itself.
     const float* v = element.values;
-    DMATRIX4 r = DIdentity();
     if (!element.usable)
     {
-        return r;
+        return DIdentity();
     }
     switch (element.kind)
     {
     case TRANSFORM_KIND::Matrix:
+    {
+        DMATRIX4 r;
         for (int k = 0; k < 16; ++k)
         {
             At(r, k / 4, k % 4) = v[k];
         }
-        break;
+        return r;
+    }
     case TRANSFORM_KIND::Translate:
+    {
+        DMATRIX4 r = DIdentity();
         At(r, 0, 3) = v[0];
         At(r, 1, 3) = v[1];
         At(r, 2, 3) = v[2];
-        break;
+        return r;
+    }
     case TRANSFORM_KIND::Scale:
+    {
+        DMATRIX4 r = DIdentity();
         At(r, 0, 0) = v[0];
         At(r, 1, 1) = v[1];
         At(r, 2, 2) = v[2];
-        break;
-    case TRANSFORM_KIND::Rotate:
-        r = RotationMatrix(v);
-        break;
-    case TRANSFORM_KIND::Lookat:
-        r = LookatMatrix(v);
-        break;
-    case TRANSFORM_KIND::Skew:
-        r = SkewMatrix(v);
-        break;
+        return r;
     }
-    return r;
+    case TRANSFORM_KIND::Rotate:
+        return RotationMatrix(v);
+    case TRANSFORM_KIND::Lookat:
+        return LookatMatrix(v);
+    case TRANSFORM_KIND::Skew:
+        return SkewMatrix(v);
+    }
+    return DIdentity();
 }
 
 DMATRIX4 ComposeTransformElements(const TRANSFORM_LIST& elements)
