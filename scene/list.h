@@ -6,6 +6,7 @@ template <typename T> struct LIST
 {
     T* first = nullptr;
     int count = 0;
+    T* last = nullptr; // where the next append links, so that a document of many siblings is not built in n^2 steps
 };
 
 // The element after item in its list; `next` may be declared on a base class (ACTOR::next).
@@ -14,7 +15,8 @@ template <typename T> T* NextInList(const T* item)
     return static_cast<T*>(item->next);
 }
 
-// Appends item (whose `next` must be null) at the end of list and counts it.
+// Appends item (whose `next` must be null) at the end of list and counts it. A list whose last element is not
+// known (made from a first element alone) is walked once to find it.
 template <typename T> void AppendToList(LIST<T>* list, T* item)
 {
     if (!list->first)
@@ -23,12 +25,13 @@ template <typename T> void AppendToList(LIST<T>* list, T* item)
     }
     else
     {
-        T* last = list->first;
-        while (last->next)
+        T* tail = list->last ? list->last : list->first;
+        while (tail->next)
         {
-            last = NextInList(last);
+            tail = NextInList(tail);
         }
-        last->next = item;
+        tail->next = item;
     }
+    list->last = item;
     ++list->count;
 }

@@ -53,10 +53,11 @@ MODEL3D::~MODEL3D()
 
 void MODEL3D::AddChild(MODEL3D* child)
 {
-    LIST<MODEL3D> children{firstChild, childCount};
+    LIST<MODEL3D> children{firstChild, childCount, lastChild};
     AppendToList(&children, child);
     firstChild = children.first;
     childCount = children.count;
+    lastChild = children.last;
 }
 
 void MODEL3D::Update()

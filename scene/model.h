@@ -108,6 +108,7 @@ public:
     MATRIX4 nodeMatrix;            // document node transform, applied after position/rotation/scale
     MODEL3D* firstChild = nullptr; // owned; linked through ACTOR::next
     int childCount = 0;
+    MODEL3D* lastChild = nullptr;                   // where AddChild links the next child
     MESH* mesh = nullptr;                           // owned, shared with the other models of MESH::owners
     ARMATURE* armature = nullptr;                   // owned
     ANIMATION* animation = nullptr;                 // owned

@@ -14,8 +14,7 @@ template <typename T> void DeleteList(LIST<T>* list)
         delete item;
         item = following;
     }
-    list->first = nullptr;
-    list->count = 0;
+    *list = LIST<T>();
 }
 } // namespace
 

@@ -206,6 +206,18 @@ inline std::string ManyLongAnimations(int nodes, int seconds)
     return Document(TriangleGeometry("tri"), scene, animations);
 }
 
+// `count` sibling nodes that each instance one triangle: each model was once appended by walking its parent's
+// children from the first, n^2 steps for the scene's n models.
+inline std::string ManySiblings(int count)
+{
+    std::string scene;
+    for (int i = 0; i < count; ++i)
+    {
+        scene += GeometryNode("n", "tri");
+    }
+    return Document(TriangleGeometry("tri"), scene);
+}
+
 // A triangle skinned to one joint whose vertex_weights give the JOINT input the offset `jointOffset` and claim
 // `influences` influences for the first vertex from a `v` of one pair: a negative offset once picked a number
 // before each tuple, far outside the list, and the claim once made as many copies of the missing influence.

@@ -491,3 +491,47 @@ TEST(SceneTest, ClockAdvancesByASinglePrecisionSixtiethPerTick)
     // Children are updated with their parents every tick.
     EXPECT_NEAR(child->animation->phase, 60.0f / 240.0f, 1e-6f);
 }
+
+// Lists append at their end in order, whether the list has kept its last element or was made from its first alone
+// (as a model's children are, from firstChild and childCount), and a model's children come in the order added.
+TEST(SceneTest, ListsAndChildrenAppendInOrder)
+{
+    struct ITEM
+    {
+        int value;
+        ITEM* next = nullptr;
+    };
+    ITEM items[5] = {{0}, {1}, {2}, {3}, {4}};
+    LIST<ITEM> list;
+    for (int i = 0; i < 3; ++i)
+    {
+        AppendToList(&list, &items[i]);
+    }
+    LIST<ITEM> fromFirst{list.first, list.count};
+    AppendToList(&fromFirst, &items[3]);
+    AppendToList(&fromFirst, &items[4]);
+    std::vector<int> order;
+    for (const ITEM* item = fromFirst.first; item; item = item->next)
+    {
+        order.push_back(item->value);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(fromFirst.count, 5);
+    EXPECT_EQ(fromFirst.last, &items[4]);
+
+    SCENE scene;
+    MODEL3D* parent = scene.AddModel(&scene.models);
+    std::vector<MODEL3D*> added;
+    for (int i = 0; i < 4; ++i)
+    {
+        added.push_back(new MODEL3D(&scene));
+        parent->AddChild(added.back());
+    }
+    std::vector<MODEL3D*> children;
+    for (MODEL3D* child = parent->firstChild; child; child = NextInList(child))
+    {
+        children.push_back(child);
+    }
+    EXPECT_EQ(children, added);
+    EXPECT_EQ(parent->childCount, 4);
+}

@@ -257,6 +257,7 @@ void WriteColladaSeeds()
         {"hostile_bindings.dae", hostile::ManyBindings(64, 12)},
         {"hostile_reference_chain.dae", hostile::ReferenceChain(40)},
         {"hostile_long_animations.dae", hostile::ManyLongAnimations(3, 2)},
+        {"hostile_siblings.dae", hostile::ManySiblings(100)},
         {"hostile_skin_joint_offset.dae", hostile::SkinWeights("-1", "1")},
         {"hostile_skin_influence_count.dae", hostile::SkinWeights("0", "2000000000")},
     };

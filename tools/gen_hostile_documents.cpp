@@ -30,6 +30,7 @@ int main(int argc, char** argv)
         {"many_bindings.dae", hostile::ManyBindings(65536, 40)},
         {"reference_chain.dae", hostile::ReferenceChain(100000)},
         {"many_long_animations.dae", hostile::ManyLongAnimations(2000, 120)},
+        {"many_siblings.dae", hostile::ManySiblings(200000)},
         {"skin_joint_offset.dae", hostile::SkinWeights("-1", "1")},
         {"skin_influence_count.dae", hostile::SkinWeights("0", "2000000000")},
     };
