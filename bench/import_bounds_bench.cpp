@@ -107,6 +107,10 @@ void BM_ReferenceChain(benchmark::State& state)
 {
     LoadHostile(state, "references", [] { return hostile::ReferenceChain(100000); });
 }
+void BM_ManySiblings(benchmark::State& state)
+{
+    LoadHostile(state, "siblings", [] { return hostile::ManySiblings(200000); });
+}
 
 // Argument: 0 the default import, 1 the extended one. One iteration each: a single load of the worst case is
 // the figure asked for, and some take seconds.
@@ -119,6 +123,7 @@ HOSTILE_BENCHMARK(BM_ManyEmptyGeometries);
 HOSTILE_BENCHMARK(BM_DeepChainWithSiblings);
 HOSTILE_BENCHMARK(BM_ManyBindings);
 HOSTILE_BENCHMARK(BM_ReferenceChain);
+HOSTILE_BENCHMARK(BM_ManySiblings);
 
 } // namespace
 

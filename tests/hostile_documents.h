@@ -207,7 +207,8 @@ inline std::string ManyLongAnimations(int nodes, int seconds)
 }
 
 // `count` sibling nodes that each instance one triangle: each model was once appended by walking its parent's
-// children from the first, n^2 steps for the scene's n models.
+// children from the first, n^2 steps for the scene's n models (28 s for 200,000 in tools/check-hostile-documents.sh,
+// whose limit is 10 s; the COLLADA DOM reader takes a minute over them, so the reader comparison gets a few only).
 inline std::string ManySiblings(int count)
 {
     std::string scene;

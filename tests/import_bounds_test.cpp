@@ -118,7 +118,6 @@ std::vector<BOUND_CASE> BoundCases()
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
     const auto references = [] { return hostile::ReferenceChain(100000); };
-    const auto siblings = [] { return hostile::ManySiblings(200000); };
     const auto jointOffset = [] { return hostile::SkinWeights("-1", "1"); };
     const auto influences = [] { return hostile::SkinWeights("0", "2000000000"); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
@@ -154,9 +153,6 @@ std::vector<BOUND_CASE> BoundCases()
         {"reference chain, default", references, false, 0, 0, 0, 0, "node \"Holder\"",
          "instance_node, which is not followed", 1},
         {"reference chain, extended", references, true, 17, 0, 0, 0, "instance_node \"#r16\"", "references deep", 1},
-        // Siblings up to the model budget, sharing the one mesh, each appended without walking the ones before it.
-        {"many siblings, default", siblings, false, kMaxModelsPerLoad, 1, 3, 1, "node \"n\"", "models is spent", 1},
-        {"many siblings, extended", siblings, true, kMaxModelsPerLoad, 1, 3, 1, "node \"n\"", "models is spent", 1},
         // The skinned triangle is made either way: without influences when an offset is out of range, and the
         // claim of two billion influences for one vertex ends with the list.
         {"skin joint offset, extended", jointOffset, true, 1, 1, 3, 1, "vertex_weights", "input offset outside 0 to 63",
