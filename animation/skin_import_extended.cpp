@@ -149,6 +149,9 @@ std::vector<int> SkeletonRoots(const NODE_GRAPH& graph, ELEMENT instanceControll
     return roots;
 }
 
+// Joints of one skin that name no node and are reported by name; the rest are counted in one entry.
+constexpr int kJointsNamedInReport = 16;
+
 // Reads the joints, builds the armature of the resolved ones and records them for the animation import.
 void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int controllerNode,
                    const std::string& label)
@@ -186,10 +189,13 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
         record.jointNodes.push_back(node);
         if (node < 0)
         {
-            ReportSkipped(label, "joint " + Quoted(listed[j]) + " names no node" +
-                                     (skeletons.empty() ? std::string() : " below its skeleton roots") +
-                                     ": its influences are left out");
-            ++unresolved;
+            // The first few by name; a list of a million names that match nothing is not a million entries.
+            if (++unresolved <= kJointsNamedInReport)
+            {
+                ReportSkipped(label, "joint " + Quoted(listed[j]) + " names no node" +
+                                         (skeletons.empty() ? std::string() : " below its skeleton roots") +
+                                         ": its influences are left out");
+            }
             continue;
         }
         ARMATURE_JOINT* joint = new ARMATURE_JOINT;
@@ -199,6 +205,11 @@ void BuildArmature(MODEL3D* model, ELEMENT skin, ELEMENT instanceController, int
         joint->bindMatrix = ToFloat(DMultiply(toController, graph.nodes[size_t(node)].world));
         AddRootJoint(root, joint);
         armature->array_total_joints[j] = joint;
+    }
+    if (unresolved > kJointsNamedInReport)
+    {
+        ReportSkipped(label, std::to_string(unresolved - kJointsNamedInReport) +
+                                 " more joints name no node: their influences are left out");
     }
     load.skins.push_back(std::move(record));
 

@@ -222,11 +222,18 @@ inline std::string ManySiblings(int count)
 // A triangle skinned to one joint whose vertex_weights give the JOINT input the offset `jointOffset` and claim
 // `influences` influences for the first vertex from a `v` of one pair: a negative offset once picked a number
 // before each tuple, far outside the list, and the claim once made as many copies of the missing influence.
-inline std::string SkinWeights(const std::string& jointOffset, const std::string& influences)
+inline std::string SkinWeights(const std::string& jointOffset, const std::string& influences, int unknownJoints = 0)
 {
+    std::string names = "bone";
+    for (int j = 0; j < unknownJoints; ++j)
+    {
+        names += " unknown" + std::to_string(j);
+    }
     const std::string controllers =
         "<library_controllers><controller id=\"skin\"><skin source=\"#tri\">"
-        "<source id=\"skin-joints\"><Name_array id=\"sj\" count=\"1\">bone</Name_array></source>"
+        "<source id=\"skin-joints\"><Name_array id=\"sj\" count=\"" +
+        std::to_string(unknownJoints + 1) + "\">" + names +
+        "</Name_array></source>"
         "<source id=\"skin-binds\"><float_array id=\"sb\" count=\"16\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
         "</float_array><technique_common><accessor source=\"#sb\" count=\"1\" stride=\"16\"/>"
         "</technique_common></source>"
@@ -242,6 +249,13 @@ inline std::string SkinWeights(const std::string& jointOffset, const std::string
                               "<node name=\"skinned\"><instance_controller url=\"#skin\"><skeleton>#bone</skeleton>"
                               "</instance_controller></node>\n";
     return Document(TriangleGeometry("tri"), scene, controllers);
+}
+
+// SkinWeights' triangle with `joints` more joint names that name no node: each was once a report entry of its
+// own, a million of them 300 MB.
+inline std::string SkinOfUnknownJoints(int joints)
+{
+    return SkinWeights("0", "1", joints);
 }
 
 // One geometry of `vertices` vertices (at most 65,536) in one triangle strip of triangles, instanced by `nodes`

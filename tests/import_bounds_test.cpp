@@ -120,6 +120,7 @@ std::vector<BOUND_CASE> BoundCases()
     const auto references = [] { return hostile::ReferenceChain(100000); };
     const auto jointOffset = [] { return hostile::SkinWeights("-1", "1"); };
     const auto influences = [] { return hostile::SkinWeights("0", "2000000000"); };
+    const auto unknownJoints = [] { return hostile::SkinOfUnknownJoints(100000); };
     const long long fullMeshes = kMaxVerticesPerLoad / 65536;
     const std::string vertexBudget = "budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices";
     return {
@@ -158,6 +159,10 @@ std::vector<BOUND_CASE> BoundCases()
         {"skin joint offset, extended", jointOffset, true, 1, 1, 3, 1, "vertex_weights", "input offset outside 0 to 63",
          1},
         {"skin influence count, extended", influences, true, 1, 1, 3, 1, "", "", 0},
+        // Joints that name no node: the first sixteen by name, the others in one entry.
+        {"skin unknown joints named, extended", unknownJoints, true, 1, 1, 3, 1, "controller", "names no node", 16},
+        {"skin unknown joints counted, extended", unknownJoints, true, 1, 1, 3, 1, "controller",
+         "99984 more joints name no node", 1},
         // One full mesh per binding until the vertex budget is spent; the nodes past it keep their models.
         {"many material bindings, default", bindings, false, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
          "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},

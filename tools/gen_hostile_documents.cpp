@@ -33,6 +33,7 @@ int main(int argc, char** argv)
         {"many_siblings.dae", hostile::ManySiblings(200000)},
         {"skin_joint_offset.dae", hostile::SkinWeights("-1", "1")},
         {"skin_influence_count.dae", hostile::SkinWeights("0", "2000000000")},
+        {"skin_unknown_joints.dae", hostile::SkinOfUnknownJoints(1000000)},
     };
     for (const auto& document : documents)
     {
