@@ -946,14 +946,19 @@ size_t NUMBER_STREAM::CountTokens() const
     return failed ? 0 : TOKEN_STARTS(text, cursor).CountLeft();
 }
 
+std::vector<float> ReadFloatList(NUMBER_STREAM& numbers, size_t count)
+{
+    std::vector<float> values(count);
+    values.resize(numbers.ReadFloats(values.data(), values.size()));
+    return values;
+}
+
 std::vector<float> ReadFloatArray(ELEMENT source)
 {
     // Read whole, as the mesh sources are: an animation's keys or a skin's weights are thousands of numbers, and
     // one call per number cost them more than the numbers' own reading.
     NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
-    std::vector<float> values(numbers.CountTokens());
-    values.resize(numbers.ReadFloats(values.data(), values.size()));
-    return values;
+    return ReadFloatList(numbers, numbers.CountTokens());
 }
 
 std::vector<int> ReadIntList(std::string_view text)

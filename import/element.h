@@ -135,6 +135,8 @@ private:
     int decimalCommas = -1; // whether the text's numbers may use decimal commas: -1 not known yet, 0 no, 1 yes
 };
 
+// Up to count numbers of the stream as ReadFloats reads them, as a list of those read.
+std::vector<float> ReadFloatList(NUMBER_STREAM& numbers, size_t count);
 // Every number of a source's float_array, up to the first that does not read.
 std::vector<float> ReadFloatArray(ELEMENT source);
 // Every integer of a text as NUMBER_STREAM::ReadInt reads them one after another, up to the first that does not

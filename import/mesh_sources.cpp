@@ -142,8 +142,7 @@ void MESH_SOURCES::Read(SOURCE_VALUES& values)
     // At most the count the array claims, and never more than its text holds: every number read takes a token of
     // at least one character and its separator, which also bounds the reservation.
     const size_t claimed = static_cast<size_t>(std::max(0, ReadIntAttribute(floatArray, "count")));
-    values.numbers.resize(std::min(claimed, text.size() / 2 + 1));
-    values.numbers.resize(numbers.ReadFloats(values.numbers.data(), values.numbers.size()));
+    values.numbers = ReadFloatList(numbers, std::min(claimed, text.size() / 2 + 1));
 
     ELEMENT accessor = ChildElement(ChildElement(source, "technique_common"), "accessor");
     int stride = ReadIntAttribute(accessor, "stride");

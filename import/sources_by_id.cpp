@@ -12,13 +12,11 @@
 namespace
 {
 
-// The numbers of up to `entries` entries of `stride` numbers each, read at once up to the first that does not
-// read: one call for the whole source instead of one per vertex.
+// The numbers of up to `entries` entries of `stride` numbers each, read in one call for the whole source instead
+// of one per vertex.
 std::vector<float> ReadEntries(NUMBER_STREAM& numbers, int entries, size_t stride)
 {
-    std::vector<float> read(static_cast<size_t>(std::max(entries, 0)) * stride);
-    read.resize(numbers.ReadFloats(read.data(), read.size()));
-    return read;
+    return ReadFloatList(numbers, static_cast<size_t>(std::max(entries, 0)) * stride);
 }
 
 // Reads the position source; returns true when it held more entries than one mesh can address.
