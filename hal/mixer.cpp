@@ -146,7 +146,7 @@ inline void AddToFrame(uint8_t* frame, float contribution)
 // per channel, from the block's start to its end: its samples are integers of the 16-bit range, which floats hold
 // exactly. Every float operation is the one the frame-by-frame formula does, in the same order, so the stream is
 // the same bit for bit (the file is compiled without contraction into fused multiply-adds).
-constexpr int kBlockFrames = 128;
+constexpr int kBlockFrames = 256;
 // A row of positions or of stream samples: the block, the position it ends on, and room for a step to read or
 // write past the block's last frame.
 constexpr int kRowFloats = kBlockFrames + 16;
@@ -343,8 +343,10 @@ inline bool Contributions4(const VOICE_SHAPE& shape, const float* positions, __m
 }
 
 // Adds one voice over frames frames of the block's rows, four at a time; returns the number of frames it plays
-// (fewer than frames when it ends inside the block). The last frames, fewer than four, take the frame-by-frame way
-// and add 0 past the block, inside the rows. right is null when the channels are the same (LoadBlock).
+// (fewer than frames when it ends inside the block). The last frames, fewer than four, take a whole step too: the
+// positions past the block are the voice's next ones and its rows have room past the block, whose lanes are never
+// stored (taken one by one, they cost as much as the rest of a voice's block). right is null when the channels
+// are the same (LoadBlock).
 int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, float* left, float* right)
 {
     for (int n = 0; n < frames; n += 4)
@@ -352,7 +354,7 @@ int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, fl
         const int count = frames - n < 4 ? frames - n : 4;
         int played = count;
         __m128 contribution;
-        if (count < 4 || !Contributions4(shape, positions + n, &contribution))
+        if (!Contributions4(shape, positions + n, &contribution))
         {
             alignas(16) float oneByOne[4];
             played = FramesOneByOne(shape, positions + n, count, 4, oneByOne);
@@ -534,20 +536,21 @@ __attribute__((target("avx2"))) inline __m256 Contributions8(const VOICE_SHAPE& 
 }
 
 // The neighbours of the next eight frames are read before this eight's contributions are worked out: the reads
-// wait on the frames' positions and then on memory, and the arithmetic of the frames before covers that wait.
+// wait on the frames' positions and then on memory, and the arithmetic of the frames before covers that wait. The
+// last frames, fewer than eight, take a whole step as in VoiceBlock4.
 __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const float* positions, int frames,
                                                 float* left, float* right)
 {
-    int n = 0;
-    NEIGHBOURS8 next = frames >= 8 ? Neighbours8(shape, positions) : NEIGHBOURS8{};
-    for (; n + 8 <= frames; n += 8)
+    NEIGHBOURS8 next = frames > 0 ? Neighbours8(shape, positions) : NEIGHBOURS8{};
+    for (int n = 0; n < frames; n += 8)
     {
         const NEIGHBOURS8 neighbours = next;
-        if (n + 16 <= frames)
+        if (n + 8 < frames)
         {
             next = Neighbours8(shape, positions + n + 8);
         }
-        int played = 8;
+        const int count = frames - n < 8 ? frames - n : 8;
+        int played = count;
         __m256 contribution;
         if (neighbours.plain)
         {
@@ -556,7 +559,7 @@ __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const 
         else
         {
             alignas(32) float oneByOne[8];
-            played = FramesOneByOne(shape, positions + n, 8, 8, oneByOne);
+            played = FramesOneByOne(shape, positions + n, count, 8, oneByOne);
             contribution = _mm256_load_ps(oneByOne);
         }
         AddToRow8(contribution, left + n);
@@ -564,12 +567,12 @@ __attribute__((target("avx2"))) int VoiceBlock8(const VOICE_SHAPE& shape, const 
         {
             AddToRow8(contribution, right + n);
         }
-        if (played < 8)
+        if (played < count)
         {
             return n + played;
         }
     }
-    return n + VoiceBlock4(shape, positions + n, frames - n, left + n, right != nullptr ? right + n : nullptr);
+    return frames;
 }
 
 // The contributions sixteen frames at a time, for processors with AVX-512 (F and BW, checked at run time). GCC 12's
