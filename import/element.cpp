@@ -721,12 +721,7 @@ float ReadElementFloat(ELEMENT element)
 int ReadElementNumbers(ELEMENT element, float* values, int count)
 {
     NUMBER_STREAM numbers(ElementText(element));
-    int read = 0;
-    while (read < count && numbers.ReadFloat(values[read]))
-    {
-        ++read;
-    }
-    return read;
+    return count > 0 ? static_cast<int>(numbers.ReadFloats(values, static_cast<size_t>(count))) : 0;
 }
 
 void NUMBER_STREAM::SkipSpace()

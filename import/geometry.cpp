@@ -327,6 +327,48 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
     }
 }
 
+// Writes the vertex of a combination of indices through the sources of its layout's fields. Every byte is
+// written once, straight into the mesh's array: a vertex cleared by the library first, or built in a local and
+// copied over, cost more than reading its fields.
+void BuildVertex(const VERTEX_KEY& key, const std::array<int, kFieldCount>& fields, MESH_SOURCES& sources,
+                 VERTEX* made)
+{
+    made->position[0] = made->position[1] = made->position[2] = 0.0f;
+    ReadEntry(sources[fields[kPositionField]], key.entry[kPositionField], 3, made->position);
+    made->position[3] = 1.0f;
+    made->normal[0] = made->normal[1] = made->normal[2] = 0.0f;
+    if (fields[kNormalField] >= 0)
+    {
+        ReadEntry(sources[fields[kNormalField]], key.entry[kNormalField], 3, made->normal);
+    }
+    float uv0[2] = {0.0f, 0.0f};
+    if (fields[kTexCoord0Field] >= 0)
+    {
+        float uv[2] = {0.0f, 0.0f};
+        ReadEntry(sources[fields[kTexCoord0Field]], key.entry[kTexCoord0Field], 2, uv);
+        uv0[0] = uv[0];
+        uv0[1] = 1.0f - uv[1];
+    }
+    float uv1[2] = {uv0[0], uv0[1]};
+    if (fields[kTexCoord1Field] >= 0)
+    {
+        float uv[2] = {0.0f, 0.0f};
+        ReadEntry(sources[fields[kTexCoord1Field]], key.entry[kTexCoord1Field], 2, uv);
+        uv1[0] = uv[0];
+        uv1[1] = 1.0f - uv[1];
+    }
+    made->texCoord0[0] = uv0[0];
+    made->texCoord0[1] = uv0[1];
+    made->texCoord1[0] = uv1[0];
+    made->texCoord1[1] = uv1[1];
+    for (int k = 0; k < 4; ++k)
+    {
+        made->jointIndices[k] = 0.0f;
+        made->jointWeights[k] = 0.0f;
+    }
+    std::memset(made->reserved, 0, sizeof(made->reserved));
+}
+
 // Some primitive uses several index offsets: each distinct combination of indices becomes one vertex, its fields
 // read through the inputs' sources.
 void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, MESH* mesh, ELEMENT instance)
@@ -473,31 +515,7 @@ void ImportDeIndexed(ELEMENT geometry, const std::vector<ELEMENT>& primitives, M
         for (size_t v = 0; v < keys.size(); ++v)
         {
             const VERTEX_KEY& key = keys[v];
-            const std::array<int, kFieldCount>& fields = signatures[static_cast<size_t>(key.layout)];
-            VERTEX& made = vertices[v];
-            std::memset(&made, 0, sizeof(made));
-            ReadEntry(sources[fields[kPositionField]], key.entry[kPositionField], 3, made.position);
-            made.position[3] = 1.0f;
-            if (fields[kNormalField] >= 0)
-            {
-                ReadEntry(sources[fields[kNormalField]], key.entry[kNormalField], 3, made.normal);
-            }
-            if (fields[kTexCoord0Field] >= 0)
-            {
-                float uv[2] = {0.0f, 0.0f};
-                ReadEntry(sources[fields[kTexCoord0Field]], key.entry[kTexCoord0Field], 2, uv);
-                made.texCoord0[0] = uv[0];
-                made.texCoord0[1] = 1.0f - uv[1];
-                made.texCoord1[0] = made.texCoord0[0];
-                made.texCoord1[1] = made.texCoord0[1];
-            }
-            if (fields[kTexCoord1Field] >= 0)
-            {
-                float uv[2] = {0.0f, 0.0f};
-                ReadEntry(sources[fields[kTexCoord1Field]], key.entry[kTexCoord1Field], 2, uv);
-                made.texCoord1[0] = uv[0];
-                made.texCoord1[1] = 1.0f - uv[1];
-            }
+            BuildVertex(key, signatures[static_cast<size_t>(key.layout)], sources, &vertices[v]);
         }
 
         // Vertices of layouts without normals get smooth ones, summed over every triangle that shares the

@@ -293,11 +293,14 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
 void ReadColorElement(ELEMENT color, COLOR4* colour)
 {
     NUMBER_STREAM numbers(ElementText(color));
-    // A failed read fails every later one, so the components not written keep their values.
-    numbers.ReadFloat(colour->r);
-    numbers.ReadFloat(colour->g);
-    numbers.ReadFloat(colour->b);
-    numbers.ReadFloat(colour->a);
+    // The reading stops at the first number that fails, so the components not read keep their values.
+    float read[4];
+    const size_t count = numbers.ReadFloats(read, 4);
+    float* const components[4] = {&colour->r, &colour->g, &colour->b, &colour->a};
+    for (size_t k = 0; k < count; ++k)
+    {
+        *components[k] = read[k];
+    }
 }
 
 bool ApplyGlowRule(MATERIAL* material)

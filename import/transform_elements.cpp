@@ -1,8 +1,11 @@
 // Transform element lists of the extended import (see transform_elements.h).
 #include "import/transform_elements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "math/cofactor_inverse.h"
 
@@ -11,7 +14,7 @@ namespace
 
 struct KIND_NAME
 {
-    const char* name;
+    std::string_view name;
     TRANSFORM_KIND kind;
 };
 
@@ -251,18 +254,21 @@ int TransformValueCount(TRANSFORM_KIND kind)
 
 TRANSFORM_LIST ReadTransformElements(ELEMENT node)
 {
-    TRANSFORM_LIST list;
+    // Every node's transform is read at least once a load (those of lights and cameras once more): the list is
+    // sized once, and each child's name is looked up once instead of compared with every kind's.
+    size_t children = 0;
     for (ELEMENT child = FirstChildElement(node); child; child = NextSiblingElement(child))
     {
-        const KIND_NAME* known = nullptr;
-        for (const KIND_NAME& candidate : kKindNames)
-        {
-            if (ElementIs(child, candidate.name))
-            {
-                known = &candidate;
-            }
-        }
-        if (!known)
+        ++children;
+    }
+    TRANSFORM_LIST list;
+    list.reserve(children);
+    for (ELEMENT child = FirstChildElement(node); child; child = NextSiblingElement(child))
+    {
+        const std::string_view name = ElementName(child);
+        const KIND_NAME* known = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                              [name](const KIND_NAME& candidate) { return name == candidate.name; });
+        if (known == std::end(kKindNames))
         {
             continue;
         }

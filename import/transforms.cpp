@@ -51,9 +51,11 @@ void ReadNodeMatrix(ELEMENT matrixElement, bool convert, MATRIX4* destination)
 
 void ParseMatrixText(NUMBER_STREAM& numbers, bool convert, MATRIX4* destination)
 {
-    for (int k = 0; k < 16; ++k)
+    float rows[16];
+    const size_t read = numbers.ReadFloats(rows, 16);
+    for (size_t k = 0; k < read; ++k)
     {
-        numbers.ReadFloat(destination->m[(k % 4) * 4 + k / 4]);
+        destination->m[(k % 4) * 4 + k / 4] = rows[k];
     }
     if (!ConvertsUpAxis(convert))
     {
