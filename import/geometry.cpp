@@ -327,46 +327,31 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
     }
 }
 
-// Writes the vertex of a combination of indices through the sources of its layout's fields. Every byte is
-// written once, straight into the mesh's array: a vertex cleared by the library first, or built in a local and
-// copied over, cost more than reading its fields.
+// Writes the vertex of a combination of indices through the sources of its layout's fields, straight into the
+// mesh's array.
 void BuildVertex(const VERTEX_KEY& key, const std::array<int, kFieldCount>& fields, MESH_SOURCES& sources,
                  VERTEX* made)
 {
-    made->position[0] = made->position[1] = made->position[2] = 0.0f;
+    MakeBlankVertex(made);
     ReadEntry(sources[fields[kPositionField]], key.entry[kPositionField], 3, made->position);
-    made->position[3] = 1.0f;
-    made->normal[0] = made->normal[1] = made->normal[2] = 0.0f;
     if (fields[kNormalField] >= 0)
     {
         ReadEntry(sources[fields[kNormalField]], key.entry[kNormalField], 3, made->normal);
     }
-    float uv0[2] = {0.0f, 0.0f};
     if (fields[kTexCoord0Field] >= 0)
     {
         float uv[2] = {0.0f, 0.0f};
         ReadEntry(sources[fields[kTexCoord0Field]], key.entry[kTexCoord0Field], 2, uv);
-        uv0[0] = uv[0];
-        uv0[1] = 1.0f - uv[1];
+        made->texCoord0[0] = made->texCoord1[0] = uv[0];
+        made->texCoord0[1] = made->texCoord1[1] = 1.0f - uv[1];
     }
-    float uv1[2] = {uv0[0], uv0[1]};
     if (fields[kTexCoord1Field] >= 0)
     {
         float uv[2] = {0.0f, 0.0f};
         ReadEntry(sources[fields[kTexCoord1Field]], key.entry[kTexCoord1Field], 2, uv);
-        uv1[0] = uv[0];
-        uv1[1] = 1.0f - uv[1];
+        made->texCoord1[0] = uv[0];
+        made->texCoord1[1] = 1.0f - uv[1];
     }
-    made->texCoord0[0] = uv0[0];
-    made->texCoord0[1] = uv0[1];
-    made->texCoord1[0] = uv1[0];
-    made->texCoord1[1] = uv1[1];
-    for (int k = 0; k < 4; ++k)
-    {
-        made->jointIndices[k] = 0.0f;
-        made->jointWeights[k] = 0.0f;
-    }
-    std::memset(made->reserved, 0, sizeof(made->reserved));
 }
 
 // Some primitive uses several index offsets: each distinct combination of indices becomes one vertex, its fields

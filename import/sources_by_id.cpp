@@ -38,14 +38,14 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
     // has one.
     const std::vector<float> read = ReadEntries(numbers, vertexCount, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
-    VERTEX blank{};
-    blank.position[3] = 1.0f;
     for (int i = 0; i < vertexCount; ++i)
     {
-        vertices[i] = blank;
+        MakeBlankVertex(&vertices[i]);
         const size_t first = static_cast<size_t>(i) * 3;
-        std::copy(read.begin() + static_cast<std::ptrdiff_t>(std::min(first, read.size())),
-                  read.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, read.size())), vertices[i].position);
+        for (size_t k = 0; k < 3 && first + k < read.size(); ++k)
+        {
+            vertices[i].position[k] = read[first + k];
+        }
     }
     return truncated;
 }
@@ -55,11 +55,13 @@ void ReadNormals(ELEMENT floatArray, MESH* mesh)
     NUMBER_STREAM numbers(ElementText(floatArray));
     const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
+    // One store per number: a copy per vertex would be a call to the library's memmove.
     for (size_t first = 0; first < read.size(); first += 3)
     {
-        std::copy(read.begin() + static_cast<std::ptrdiff_t>(first),
-                  read.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, read.size())),
-                  vertices[first / 3].normal);
+        for (size_t k = 0; k < 3 && first + k < read.size(); ++k)
+        {
+            vertices[first / 3].normal[k] = read[first + k];
+        }
     }
 }
 

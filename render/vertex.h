@@ -27,3 +27,30 @@ static_assert(offsetof(VERTEX, reserved) == 76, "VERTEX layout");
 
 constexpr int kVertexStride = 88; // bytes
 constexpr int kIndexStride = 2;   // bytes of one 16-bit index
+
+// Makes *vertex a point at the origin (w 1) with every other field zero, one field at a time. The import fills
+// tens of thousands of vertices a load: a copy of a blank local or a library clear of each (which the compiler
+// makes of a brace initialiser) cost more than the writing.
+inline void MakeBlankVertex(VERTEX* vertex)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        vertex->position[k] = 0.0f;
+        vertex->normal[k] = 0.0f;
+    }
+    vertex->position[3] = 1.0f;
+    for (int k = 0; k < 2; ++k)
+    {
+        vertex->texCoord0[k] = 0.0f;
+        vertex->texCoord1[k] = 0.0f;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        vertex->jointIndices[k] = 0.0f;
+        vertex->jointWeights[k] = 0.0f;
+    }
+    for (uint8_t& byte : vertex->reserved)
+    {
+        byte = 0;
+    }
+}
