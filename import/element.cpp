@@ -668,7 +668,15 @@ ELEMENT DescendantElement(ELEMENT element, std::string_view name)
 
 std::vector<ELEMENT> ChildElements(ELEMENT element)
 {
+    // Counted first, so that the list is allocated once: the import asks for children at every step, and a list
+    // grown child by child made most of a small document's allocations.
+    size_t count = 0;
+    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+    {
+        ++count;
+    }
     std::vector<ELEMENT> children;
+    children.reserve(count);
     for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
     {
         children.push_back(child);
