@@ -147,10 +147,14 @@ WALK_STATE g_Walk;
 
 // What distinguishes one material binding of an instance from another: the names, the attributes the material
 // import reads and the text of every element of its bind_material, in document order.
+// Every geometry instance asks for one: the walk's stack is kept between calls and the signature is sized once,
+// so a small document no longer spends its allocations on them.
 std::string BindingSignature(ELEMENT instance)
 {
+    static std::vector<ELEMENT> pending;
+    pending.assign(1, ChildElement(instance, "bind_material"));
     std::string signature;
-    std::vector<ELEMENT> pending = {ChildElement(instance, "bind_material")};
+    signature.reserve(256);
     while (!pending.empty())
     {
         ELEMENT element = pending.back();
@@ -168,21 +172,27 @@ std::string BindingSignature(ELEMENT instance)
         }
         signature += '>';
         signature += ElementText(element);
-        std::vector<ELEMENT> children = ChildElements(element);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+        // The children go on in reverse, so that the first of them is taken next.
+        const size_t first = pending.size();
+        for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
+        {
+            pending.push_back(child);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     }
     return signature;
 }
 
-// False, with the reason reported, once the load's meshes hold its budget of vertices or triangles.
-bool MeshBudgetLeft(const std::string& what)
+// False, with the reason reported, once the load's meshes hold its budget of vertices or triangles. what gives
+// the label of what is left out; it is only worked out then.
+template <typename LABEL> bool MeshBudgetLeft(const LABEL& what)
 {
     if (g_Walk.vertices < kMaxVerticesPerLoad && g_Walk.triangles < kMaxTrianglesPerLoad)
     {
         return true;
     }
-    ReportSkipped(what, "the load's budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices and " +
-                            std::to_string(kMaxTrianglesPerLoad) + " triangles is spent");
+    ReportSkipped(what(), "the load's budget of " + std::to_string(kMaxVerticesPerLoad) + " vertices and " +
+                              std::to_string(kMaxTrianglesPerLoad) + " triangles is spent");
     return false;
 }
 
@@ -318,7 +328,8 @@ MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
         return known->second;
     }
     MESH* mesh = nullptr;
-    if (MeshBudgetLeft("geometry " + Quoted(ElementAttribute(geometry, "id")) + " of " + NodeLabel(node)))
+    if (MeshBudgetLeft([&]
+                       { return "geometry " + Quoted(ElementAttribute(geometry, "id")) + " of " + NodeLabel(node); }))
     {
         mesh = new MESH;
         mesh->skinned = false;
@@ -641,7 +652,7 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
     }
     else if (ImportsMorph(node))
     {
-        if (MeshBudgetLeft("morph controller of " + NodeLabel(node)))
+        if (MeshBudgetLeft([&] { return "morph controller of " + NodeLabel(node); }))
         {
             ImportMorphNode(model, topLevel, node);
             if (model->mesh)
@@ -650,7 +661,7 @@ void ImportNode(MODEL3D* model, bool topLevel, ELEMENT node)
             }
         }
     }
-    else if (ControllerBelow(node) && MeshBudgetLeft("skin controller of " + NodeLabel(node)))
+    else if (ControllerBelow(node) && MeshBudgetLeft([&] { return "skin controller of " + NodeLabel(node); }))
     {
         ImportControllerNode(model, topLevel, node);
         if (model->mesh)

@@ -329,8 +329,7 @@ void ImportDirect(ELEMENT geometry, const std::vector<ELEMENT>& children, const 
 
 // Writes the vertex of a combination of indices through the sources of its layout's fields, straight into the
 // mesh's array.
-void BuildVertex(const VERTEX_KEY& key, const std::array<int, kFieldCount>& fields, MESH_SOURCES& sources,
-                 VERTEX* made)
+void BuildVertex(const VERTEX_KEY& key, const std::array<int, kFieldCount>& fields, MESH_SOURCES& sources, VERTEX* made)
 {
     MakeBlankVertex(made);
     ReadEntry(sources[fields[kPositionField]], key.entry[kPositionField], 3, made->position);
