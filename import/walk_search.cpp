@@ -35,8 +35,16 @@ struct REACH_SEARCH
         bool done = false;
         uint8_t holds = 0;
     };
+    // The walk's frames: the element, the next child to look at and what the children looked at so far reach.
+    struct FRAME
+    {
+        ELEMENT element;
+        ELEMENT child;
+        uint8_t holds;
+    };
     ELEMENT_TABLE<STATE> states;
     std::vector<ELEMENT> stack;
+    std::vector<FRAME> frames; // empty between searches; kept, so that a search allocates nothing once grown
     int nextIndex = 0;
 };
 
@@ -97,13 +105,7 @@ void SettleCycle(ELEMENT element)
 void Visit(ELEMENT root)
 {
     REACH_SEARCH& search = g_Searches.reach;
-    struct FRAME
-    {
-        ELEMENT element;
-        ELEMENT child; // the next child to look at
-        uint8_t holds;
-    };
-    std::vector<FRAME> frames;
+    std::vector<REACH_SEARCH::FRAME>& frames = search.frames;
     const auto open = [&](ELEMENT element)
     {
         REACH_SEARCH::STATE& state = search.states[element];
@@ -141,7 +143,7 @@ void Visit(ELEMENT root)
             }
             continue;
         }
-        const FRAME done = frames.back();
+        const REACH_SEARCH::FRAME done = frames.back();
         frames.pop_back();
         REACH_SEARCH::STATE& state = search.states[done.element];
         state.holds |= done.holds;
@@ -182,6 +184,7 @@ void ForgetWalkSearches()
     g_Searches.importable.Clear();
     g_Searches.reach.states.Clear();
     g_Searches.reach.stack.clear();
+    g_Searches.reach.frames.clear();
     g_Searches.reach.nextIndex = 0;
 }
 
