@@ -146,7 +146,7 @@ inline void AddToFrame(uint8_t* frame, float contribution)
 // per channel, from the block's start to its end: its samples are integers of the 16-bit range, which floats hold
 // exactly. Every float operation is the one the frame-by-frame formula does, in the same order, so the stream is
 // the same bit for bit (the file is compiled without contraction into fused multiply-adds).
-constexpr int kBlockFrames = 256;
+constexpr int kBlockFrames = 256; // the positions of all 24 voices over a block, 26 KB, stay in the first-level cache
 // A row of positions or of stream samples: the block, the position it ends on, and room for a step to read or
 // write past the block's last frame.
 constexpr int kRowFloats = kBlockFrames + 16;
@@ -345,8 +345,8 @@ inline bool Contributions4(const VOICE_SHAPE& shape, const float* positions, __m
 // Adds one voice over frames frames of the block's rows, four at a time; returns the number of frames it plays
 // (fewer than frames when it ends inside the block). The last frames, fewer than four, take a whole step too: the
 // positions past the block are the voice's next ones and its rows have room past the block, whose lanes are never
-// stored (taken one by one, they cost as much as the rest of a voice's block). right is null when the channels
-// are the same (LoadBlock).
+// stored (every device buffer ends a block that way, and frame by frame those few frames cost a sixth of a wide
+// path's time). right is null when the channels are the same (LoadBlock).
 int VoiceBlock4(const VOICE_SHAPE& shape, const float* positions, int frames, float* left, float* right)
 {
     for (int n = 0; n < frames; n += 4)

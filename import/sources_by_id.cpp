@@ -19,6 +19,16 @@ std::vector<float> ReadEntries(NUMBER_STREAM& numbers, int entries, size_t strid
     return ReadFloatList(numbers, static_cast<size_t>(std::max(entries, 0)) * stride);
 }
 
+// The numbers of read from first on, three at most, one store each: a copy per vertex would be a call to the
+// library's memmove.
+void CopyUpToThree(const std::vector<float>& read, size_t first, float* out)
+{
+    for (size_t k = 0; k < 3 && first + k < read.size(); ++k)
+    {
+        out[k] = read[first + k];
+    }
+}
+
 // Reads the position source; returns true when it held more entries than one mesh can address.
 bool ReadPositions(ELEMENT floatArray, MESH* mesh)
 {
@@ -41,11 +51,7 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
     for (int i = 0; i < vertexCount; ++i)
     {
         MakeBlankVertex(&vertices[i]);
-        const size_t first = static_cast<size_t>(i) * 3;
-        for (size_t k = 0; k < 3 && first + k < read.size(); ++k)
-        {
-            vertices[i].position[k] = read[first + k];
-        }
+        CopyUpToThree(read, static_cast<size_t>(i) * 3, vertices[i].position);
     }
     return truncated;
 }
@@ -55,13 +61,9 @@ void ReadNormals(ELEMENT floatArray, MESH* mesh)
     NUMBER_STREAM numbers(ElementText(floatArray));
     const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
-    // One store per number: a copy per vertex would be a call to the library's memmove.
     for (size_t first = 0; first < read.size(); first += 3)
     {
-        for (size_t k = 0; k < 3 && first + k < read.size(); ++k)
-        {
-            vertices[first / 3].normal[k] = read[first + k];
-        }
+        CopyUpToThree(read, first, vertices[first / 3].normal);
     }
 }
 
