@@ -103,6 +103,10 @@ void BM_ManyBindings(benchmark::State& state)
 {
     LoadHostile(state, "bindings", [] { return hostile::ManyBindings(65536, 40); });
 }
+void BM_ManyMaterials(benchmark::State& state)
+{
+    LoadHostile(state, "materials", [] { return hostile::ManyMaterials(20000); });
+}
 void BM_ReferenceChain(benchmark::State& state)
 {
     LoadHostile(state, "references", [] { return hostile::ReferenceChain(100000); });
@@ -122,6 +126,7 @@ HOSTILE_BENCHMARK(BM_EarClippingWorstCase);
 HOSTILE_BENCHMARK(BM_ManyEmptyGeometries);
 HOSTILE_BENCHMARK(BM_DeepChainWithSiblings);
 HOSTILE_BENCHMARK(BM_ManyBindings);
+HOSTILE_BENCHMARK(BM_ManyMaterials);
 HOSTILE_BENCHMARK(BM_ReferenceChain);
 HOSTILE_BENCHMARK(BM_ManySiblings);
 

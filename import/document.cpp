@@ -474,6 +474,10 @@ bool OpenDocument(const std::string& path)
     context.failureDetail.clear();
     context.imageFiles.clear();
     context.directoryNames.clear();
+    context.childIndexes.clear();
+    context.imageFilesByName.clear();
+    context.imageUrisById.clear();
+    context.shadingsByEffectId.clear();
     g_ImportReport = IMPORT_REPORT();
     ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)

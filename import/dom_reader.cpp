@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 
 #include "import/regular_file.h"
 
@@ -59,6 +60,15 @@ struct LIBRARY_LIST
     bool listed = false;
 };
 LIBRARY_LIST g_Libraries;
+
+// The elements of the open document by id, each id's in document order; made at the first ElementsWithId after
+// OpenColladaFile, so that a document of many references is walked once, not once per reference.
+struct ID_LIST
+{
+    std::unordered_map<std::string, std::vector<ELEMENT>> byId;
+    bool listed = false;
+};
+ID_LIST g_Ids;
 
 // The children of the parent whose list was walked last and the position reached: walking a child list with
 // NextSiblingElement stays linear although the DOM links children only through their parent's array.
@@ -116,6 +126,7 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why)
     g_Texts.clear();
     g_Root = nullptr;
     g_Libraries = LIBRARY_LIST();
+    g_Ids = ID_LIST();
     g_Siblings = SIBLING_CURSOR();
     size_t size = 0;
     if (!FindRegularFile(path, &size, why))
@@ -212,28 +223,33 @@ ELEMENT ResolveUrl(ELEMENT instance)
 
 std::vector<ELEMENT> ElementsWithId(std::string_view id)
 {
-    std::vector<ELEMENT> found;
     if (!g_Root || id.empty())
     {
-        return found;
+        return {};
     }
-    // Pre-order walk with an explicit stack of elements still to visit (pushed in reverse document order).
-    std::vector<daeElement*> pending{g_Root};
-    while (!pending.empty())
+    if (!g_Ids.listed)
     {
-        daeElement* element = pending.back();
-        pending.pop_back();
-        if (element->getAttribute("id") == id)
+        g_Ids.listed = true;
+        // Pre-order walk with an explicit stack of elements still to visit (pushed in reverse document order).
+        std::vector<daeElement*> pending{g_Root};
+        while (!pending.empty())
         {
-            found.push_back(Handle(element));
-        }
-        daeTArray<daeSmartRef<daeElement>> children = element->getChildren();
-        for (size_t i = children.getCount(); i > 0; --i)
-        {
-            pending.push_back(children[i - 1]);
+            daeElement* element = pending.back();
+            pending.pop_back();
+            std::string elementId = element->getAttribute("id");
+            if (!elementId.empty())
+            {
+                g_Ids.byId[std::move(elementId)].push_back(Handle(element));
+            }
+            daeTArray<daeSmartRef<daeElement>> children = element->getChildren();
+            for (size_t i = children.getCount(); i > 0; --i)
+            {
+                pending.push_back(children[i - 1]);
+            }
         }
     }
-    return found;
+    const auto found = g_Ids.byId.find(std::string(id));
+    return found == g_Ids.byId.end() ? std::vector<ELEMENT>() : found->second;
 }
 
 const std::vector<ELEMENT>& LibraryElements()

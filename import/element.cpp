@@ -666,17 +666,22 @@ ELEMENT DescendantElement(ELEMENT element, std::string_view name)
     return nullptr;
 }
 
+size_t CountChildElements(ELEMENT element, size_t limit)
+{
+    size_t count = 0;
+    for (ELEMENT child = FirstChildElement(element); child && count < limit; child = NextSiblingElement(child))
+    {
+        ++count;
+    }
+    return count;
+}
+
 std::vector<ELEMENT> ChildElements(ELEMENT element)
 {
     // Counted first, so that the list is allocated once: the import asks for children at every step, and a list
     // grown child by child made most of a small document's allocations.
-    size_t count = 0;
-    for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
-    {
-        ++count;
-    }
     std::vector<ELEMENT> children;
-    children.reserve(count);
+    children.reserve(CountChildElements(element));
     for (ELEMENT child = FirstChildElement(element); child; child = NextSiblingElement(child))
     {
         children.push_back(child);

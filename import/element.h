@@ -71,6 +71,8 @@ ELEMENT ChildElement(ELEMENT element, std::string_view name);
 ELEMENT DescendantElement(ELEMENT element, std::string_view name);
 // All child elements in document order.
 std::vector<ELEMENT> ChildElements(ELEMENT element);
+// How many child elements element has, counted up to limit at most.
+size_t CountChildElements(ELEMENT element, size_t limit = SIZE_MAX);
 
 // Decimal integer as the import reads counts and flags: leading white space and one sign allowed, reading stops
 // at the first character that is not a digit, no digits at all reads as 0. Values beyond the int range are

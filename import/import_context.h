@@ -2,9 +2,12 @@
 // walk, transforms, geometry, materials, lights, skin controllers and animations).
 #pragma once
 
+#include "import/child_lookup.h"
 #include "import/element.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +32,26 @@ struct IMPORT_TIMING
     double parseMs = 0.0;
     double buildMs = 0.0;
     double uploadMs = 0.0;
+};
+
+// The children of one parent by the value of one of their attributes, each value's in document order
+// (import/child_lookup.h).
+using CHILD_INDEX = std::unordered_map<std::string_view, std::vector<FOUND_CHILD>>;
+struct CHILD_INDEX_KEY
+{
+    ELEMENT parent;
+    std::string_view attribute;
+    bool operator==(const CHILD_INDEX_KEY& other) const
+    {
+        return parent == other.parent && attribute == other.attribute;
+    }
+};
+struct CHILD_INDEX_KEY_HASH
+{
+    size_t operator()(const CHILD_INDEX_KEY& key) const
+    {
+        return std::hash<const void*>()(key.parent) ^ std::hash<std::string_view>()(key.attribute);
+    }
 };
 
 struct IMPORT_CONTEXT
@@ -56,11 +79,33 @@ struct IMPORT_CONTEXT
     IMPORT_TIMING timing;                   // of the last load operation, for tools
     // Image files looked up by the load, so that each path is looked for once however many materials name it:
     // each path asked for with the file found for it ("" when none), and the entry names of each directory
-    // listed for a name in another letter case. Cleared when a document is opened.
+    // listed for a name in another letter case (import/directory_listings.h). Cleared when a document is opened.
     std::unordered_map<std::string, std::string> imageFiles;
-    std::unordered_map<std::string, std::vector<std::string>> directoryNames;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> directoryNames;
+    // The parents with many children looked up by an attribute, each with its index. Cleared when a document
+    // is opened: the elements are the open document's.
+    std::unordered_map<CHILD_INDEX_KEY, CHILD_INDEX, CHILD_INDEX_KEY_HASH> childIndexes;
+    // Answers that depend on the document alone, worked out once per name and load, since a document may name one
+    // image or effect from any number of materials and give any number of elements its id: the file of an image
+    // name by the engine's reading, the URI of an image id by the extended one, the blinn or phong element of an
+    // effect id. Keys and values point into the open document; cleared when a document is opened.
+    std::unordered_map<std::string_view, std::string_view> imageFilesByName;
+    std::unordered_map<std::string_view, std::string_view> imageUrisById;
+    std::unordered_map<std::string_view, ELEMENT> shadingsByEffectId;
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element
 // fields point into the last document opened and stay valid until the next open; the reader owns them.
 extern IMPORT_CONTEXT g_ImportContext;
+
+// The answer for key in one of the load's maps above, found with find(key) the first time it is asked for.
+template <typename MAP, typename KEY, typename FIND>
+const typename MAP::mapped_type& FindOnce(MAP& map, const KEY& key, FIND find)
+{
+    const auto [known, added] = map.try_emplace(key);
+    if (added)
+    {
+        known->second = find(key);
+    }
+    return known->second;
+}

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "import/child_lookup.h"
 #include "import/element.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
@@ -62,22 +63,23 @@ std::string_view ImageNameFromDiffuse(ELEMENT technique)
     return {};
 }
 
+// The file of the first image, in document order, whose id is imageName or "Map_" followed by it, and that has
+// an init_from.
+std::string_view FindImageFile(std::string_view imageName)
+{
+    const auto hasFile = [](ELEMENT image) { return ChildElement(image, "init_from") != nullptr; };
+    const FOUND_CHILD named = FirstChildWhere(g_ImportContext.libraryImages, "id", imageName, hasFile);
+    const FOUND_CHILD mapped =
+        FirstChildWhere(g_ImportContext.libraryImages, "id", "Map_" + std::string(imageName), hasFile);
+    const FOUND_CHILD& first = !mapped.element || (named.element && named.position < mapped.position) ? named : mapped;
+    return first.element ? WithoutPrefix(ElementText(ChildElement(first.element, "init_from")), "file://")
+                         : std::string_view();
+}
+
+// FindImageFile, looked for once per name and load.
 std::string_view ImageFile(std::string_view imageName)
 {
-    for (ELEMENT image : ChildElements(g_ImportContext.libraryImages))
-    {
-        std::string_view id = ElementAttribute(image, "id");
-        if (id != imageName && StartsWith(id, "Map_"))
-        {
-            id = id.substr(4);
-        }
-        ELEMENT initFrom = ChildElement(image, "init_from");
-        if (id == imageName && initFrom)
-        {
-            return WithoutPrefix(ElementText(initFrom), "file://");
-        }
-    }
-    return {};
+    return FindOnce(g_ImportContext.imageFilesByName, imageName, FindImageFile);
 }
 
 // The extension of a file name in capitals ("TGA"), to name the format in a report; empty without one.
@@ -120,14 +122,7 @@ std::string ImageProblem(const TEXTURE* texture)
 ELEMENT InstanceMaterial(ELEMENT instance, std::string_view symbol)
 {
     ELEMENT common = ChildElement(ChildElement(instance, "bind_material"), "technique_common");
-    for (ELEMENT binding : ChildElements(common))
-    {
-        if (ElementAttribute(binding, "symbol") == symbol)
-        {
-            return binding;
-        }
-    }
-    return nullptr;
+    return ChildWithAttribute(common, "symbol", symbol);
 }
 
 std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol)
@@ -138,14 +133,7 @@ std::string_view MaterialTarget(ELEMENT instance, std::string_view symbol)
 
 ELEMENT ChildWithId(ELEMENT library, std::string_view id)
 {
-    for (ELEMENT child : ChildElements(library))
-    {
-        if (ElementAttribute(child, "id") == id)
-        {
-            return child;
-        }
-    }
-    return nullptr;
+    return ChildWithAttribute(library, "id", id);
 }
 
 namespace
@@ -243,6 +231,27 @@ std::string FindMaterialTexture(ELEMENT instance, const std::string& symbol, int
     return std::string(ImageFile(imageName));
 }
 
+namespace
+{
+// The blinn or phong element of the first effect of that id that has one, or null.
+ELEMENT FindEffectShading(std::string_view effectId)
+{
+    ELEMENT shading = nullptr;
+    FirstChildWhere(g_ImportContext.libraryEffects, "id", effectId,
+                    [&shading](ELEMENT effect)
+                    {
+                        ELEMENT technique = ChildElement(ChildElement(effect, "profile_COMMON"), "technique");
+                        shading = ChildElement(technique, "blinn");
+                        if (!shading)
+                        {
+                            shading = ChildElement(technique, "phong");
+                        }
+                        return shading != nullptr;
+                    });
+    return shading;
+}
+} // namespace
+
 void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL* material)
 {
     const std::string_view target = MaterialTarget(instance, symbol);
@@ -257,24 +266,7 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
     }
     const std::string_view effectId = WithoutFirstCharacter(ElementAttribute(instanceEffect, "url"));
 
-    ELEMENT shading = nullptr;
-    for (ELEMENT effect : ChildElements(g_ImportContext.libraryEffects))
-    {
-        if (ElementAttribute(effect, "id") != effectId)
-        {
-            continue;
-        }
-        ELEMENT technique = ChildElement(ChildElement(effect, "profile_COMMON"), "technique");
-        shading = ChildElement(technique, "blinn");
-        if (!shading)
-        {
-            shading = ChildElement(technique, "phong");
-        }
-        if (shading)
-        {
-            break;
-        }
-    }
+    const ELEMENT shading = FindOnce(g_ImportContext.shadingsByEffectId, effectId, FindEffectShading);
     if (!shading)
     {
         return;

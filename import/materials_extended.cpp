@@ -2,15 +2,14 @@
 // diffuse texture followed by reference (texture -> sampler2D -> surface -> image), sampled with the texture
 // coordinate set the instance binds. Maps the engine cannot draw (bump, specular, emission and the like) are
 // reported and never take the diffuse texture's place or make the material see-through.
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <vector>
 
+#include "import/directory_listings.h"
 #include "import/import_context.h"
 #include "import/import_report.h"
 #include "import/materials.h"
@@ -92,7 +91,7 @@ std::string_view TextureImageId(const SHADING& shading, ELEMENT texture)
 
 // The URI an image id names, as written ("" when there is no such image): the init_from of the first image
 // element with that id, wherever the document declares it; a `ref` inside init_from is read too.
-std::string_view ImageUri(std::string_view imageId)
+std::string_view FindImageUri(std::string_view imageId)
 {
     for (ELEMENT image : ElementsWithId(imageId))
     {
@@ -105,6 +104,12 @@ std::string_view ImageUri(std::string_view imageId)
         return TrimmedText(ElementText(ref ? ref : initFrom));
     }
     return {};
+}
+
+// FindImageUri, looked for once per id and load.
+std::string_view ImageUri(std::string_view imageId)
+{
+    return FindOnce(g_ImportContext.imageUrisById, imageId, FindImageUri);
 }
 
 // One colour-or-texture parameter of the shading model (<diffuse>, <ambient>, ...).
@@ -221,7 +226,7 @@ int CoordinateSet(ELEMENT triangles, ELEMENT binding, std::string_view texcoord,
     if (rank > 1)
     {
         ReportSkippedOnce(std::string(what), "texture coordinate set " + std::to_string(bound) +
-                                          " is past the two sets a vertex holds: the lowest set is used");
+                                                 " is past the two sets a vertex holds: the lowest set is used");
         return 0;
     }
     return found == sets.end() ? 0 : rank;
@@ -243,28 +248,11 @@ bool SameLetters(const std::string& a, const std::string& b)
                                               });
 }
 
-// The names of a directory's entries ("." and ".." aside) in the order the system lists them, listed once per
-// load. Read with the C library's directory stream, which takes fewer system calls than a directory iterator.
+// The names of a directory's entries, asked for once per load however many of its files are looked for: a
+// document naming many files in each of many large directories would otherwise list each again and again.
 const std::vector<std::string>& DirectoryNames(const std::string& directory)
 {
-    const auto [listed, added] = g_ImportContext.directoryNames.try_emplace(directory);
-    if (!added)
-    {
-        return listed->second;
-    }
-    if (DIR* stream = opendir(directory.c_str()))
-    {
-        while (const dirent* entry = readdir(stream))
-        {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-            {
-                listed->second.push_back(name);
-            }
-        }
-        closedir(stream);
-    }
-    return listed->second;
+    return *FindOnce(g_ImportContext.directoryNames, directory, ListDirectory);
 }
 
 // The file at path, or else a file of its directory whose name differs only in letter case (documents written on
@@ -291,12 +279,7 @@ std::string FindExistingFile(const std::string& path)
 // FindExistingFile, looked up once per path and load.
 std::string ExistingFile(const std::string& path)
 {
-    const auto known = g_ImportContext.imageFiles.find(path);
-    if (known != g_ImportContext.imageFiles.end())
-    {
-        return known->second;
-    }
-    return g_ImportContext.imageFiles.emplace(path, FindExistingFile(path)).first->second;
+    return FindOnce(g_ImportContext.imageFiles, path, FindExistingFile);
 }
 
 // The diffuse image as a texture with pixels, or null (reported) when its file gives none. An image that is not
@@ -323,7 +306,7 @@ TEXTURE* RequestDiffuseTexture(std::string_view uri, std::string_view materialId
     }
     const std::string_view label = uri.substr(0, 2) == "./" ? uri.substr(2) : uri;
     ReportSkippedOnce("texture \"" + std::string(label) + "\" of material \"" + std::string(materialId) + "\"",
-               ImageProblem(texture) + ": the material is drawn untextured");
+                      ImageProblem(texture) + ": the material is drawn untextured");
     return nullptr;
 }
 
@@ -352,8 +335,8 @@ void ReportUndrawnMaps(const SHADING& shading, std::string_view diffuseImage)
         }
         const std::string_view uri = ImageUri(image);
         ReportSkippedOnce("texture \"" + std::string(uri.empty() ? image : uri) + "\" of material \"" +
-                       std::string(shading.materialId) + "\"",
-                   std::string(ElementName(map)) + " map, not drawn");
+                              std::string(shading.materialId) + "\"",
+                          std::string(ElementName(map)) + " map, not drawn");
     }
 }
 

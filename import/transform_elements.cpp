@@ -256,13 +256,8 @@ TRANSFORM_LIST ReadTransformElements(ELEMENT node)
 {
     // Every node's transform is read at least once a load (those of lights and cameras once more): the list is
     // sized once, and each child's name is looked up once instead of compared with every kind's.
-    size_t children = 0;
-    for (ELEMENT child = FirstChildElement(node); child; child = NextSiblingElement(child))
-    {
-        ++children;
-    }
     TRANSFORM_LIST list;
-    list.reserve(children);
+    list.reserve(CountChildElements(node));
     for (ELEMENT child = FirstChildElement(node); child; child = NextSiblingElement(child))
     {
         const std::string_view name = ElementName(child);

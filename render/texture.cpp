@@ -9,6 +9,7 @@
 #include "render/gl_object_table.h"
 
 LIST<TEXTURE> g_TextureCache;
+std::unordered_map<std::string, TEXTURE*> g_TextureIndex;
 
 namespace
 {
@@ -56,16 +57,18 @@ TEXTURE* RequestTexture(const char* name, const char* directory, IMAGE_DECODE de
         path += std::strncmp(name, "./", 2) == 0 ? name + 2 : name;
     }
 
-    for (TEXTURE* texture = g_TextureCache.first; texture != nullptr; texture = texture->next)
+    std::string key = path;
+    key += '\0';
+    key += char(decode);
+    TEXTURE*& indexed = g_TextureIndex[key];
+    if (indexed != nullptr)
     {
-        if (path == texture->fullPath && texture->decode == decode)
-        {
-            ++texture->refCount;
-            return texture;
-        }
+        ++indexed->refCount;
+        return indexed;
     }
 
     TEXTURE* texture = new TEXTURE;
+    indexed = texture;
     texture->image = new IMAGE;
     AppendToList(&g_TextureCache, texture);
     texture->decode = decode;

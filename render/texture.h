@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "render/image.h"
 #include "scene/list.h"
@@ -27,6 +29,10 @@ struct TEXTURE
 
 // Every texture ever requested, in request order. Written only by RequestTexture; main thread only.
 extern LIST<TEXTURE> g_TextureCache;
+// The same textures by cache key (fullPath, a NUL, then the decode), so that a request finds its texture without
+// comparing its path with every other: a document of thousands of materials asks for thousands of images.
+// Written only by RequestTexture, together with g_TextureCache.
+extern std::unordered_map<std::string, TEXTURE*> g_TextureIndex;
 
 // CreateTexture options. Filters: 0 nearest (GL_NEAREST_MIPMAP_NEAREST when minifying, which leaves the
 // texture incomplete since no mipmaps are built), 1 linear. Wraps: 0 clamp to edge, 1 repeat, 2 mirrored

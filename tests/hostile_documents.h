@@ -295,4 +295,47 @@ inline std::string ManyBindings(int vertices, int nodes)
     return Document(geometry, scene, "", materials, effect);
 }
 
+// One triangle per material, each material with an effect and an image of its own, whose file is missing: every
+// lookup of a material, its effect, its image, its binding and its texture once walked all the others, so a load
+// took time in the square of their number. With oneImageId every effect names the image "shared" instead, and
+// the document gives that id to one image per material, without a file, then to one more with a missing file:
+// the search for the first that has one walked them all for every material.
+inline std::string ManyMaterials(int count, bool oneImageId = false)
+{
+    std::string images;
+    std::string effects;
+    std::string materials;
+    std::string triangles;
+    std::string bindings;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string n = std::to_string(i);
+        const std::string image = oneImageId ? "shared" : "i" + n;
+        images += oneImageId ? "<image id=\"shared\"/>"
+                             : "<image id=\"" + image + "\"><init_from>missing_" + n + ".png</init_from></image>";
+        effects += "<effect id=\"fx" + n + "\"><profile_COMMON><newparam sid=\"s" + n +
+                   "\"><surface type=\"2D\"><init_from>" + image +
+                   "</init_from></surface></newparam><newparam sid=\"t" + n + "\"><sampler2D><source>s" + n +
+                   "</source></sampler2D></newparam><technique sid=\"common\"><phong><diffuse><texture texture=\"t" +
+                   n + "\" texcoord=\"uv\"/></diffuse></phong></technique></profile_COMMON></effect>";
+        materials += "<material id=\"m" + n + "\"><instance_effect url=\"#fx" + n + "\"/></material>";
+        triangles += "<triangles count=\"1\" material=\"b" + n +
+                     "\"><input semantic=\"VERTEX\" source=\"#tri-vertices\" offset=\"0\"/><p>0 1 2</p></triangles>";
+        bindings += "<instance_material symbol=\"b" + n + "\" target=\"#m" + n + "\"/>";
+    }
+    if (oneImageId)
+    {
+        images += "<image id=\"shared\"><init_from>missing_shared.png</init_from></image>";
+    }
+    const std::string geometry = "<geometry id=\"tri\"><mesh><source id=\"tri-positions\"><float_array id=\"tp\" "
+                                 "count=\"9\">0 0 0 1 0 0 0 1 0</float_array></source><vertices id=\"tri-vertices\">"
+                                 "<input semantic=\"POSITION\" source=\"#tri-positions\"/></vertices>" +
+                                 triangles + "</mesh></geometry>\n";
+    return Document(
+        geometry,
+        GeometryNode("n", "tri",
+                     "<bind_material><technique_common>" + bindings + "</technique_common></bind_material>"),
+        "<library_images>" + images + "</library_images>\n", materials, effects);
+}
+
 } // namespace hostile

@@ -118,6 +118,8 @@ std::vector<BOUND_CASE> BoundCases()
     const auto chain = [] { return hostile::DeepChainWithSiblings(1000, 500); };
     const auto bindings = [] { return hostile::ManyBindings(65536, 40); };
     const auto references = [] { return hostile::ReferenceChain(100000); };
+    const auto materials = [] { return hostile::ManyMaterials(2000); };
+    const auto oneImageId = [] { return hostile::ManyMaterials(2000, true); };
     const auto jointOffset = [] { return hostile::SkinWeights("-1", "1"); };
     const auto influences = [] { return hostile::SkinWeights("0", "2000000000"); };
     const auto unknownJoints = [] { return hostile::SkinOfUnknownJoints(100000); };
@@ -168,6 +170,14 @@ std::vector<BOUND_CASE> BoundCases()
          "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
         {"many material bindings, extended", bindings, true, 40, fullMeshes, kMaxVerticesPerLoad, fullMeshes * 65534,
          "geometry \"strip\" of node", vertexBudget, 40 - fullMeshes},
+        // Every triangle keeps its own material, each reported once for its missing image.
+        {"many materials, default", materials, false, 1, 1, 3, 2000, "texture \"missing_", "missing file", 2000},
+        {"many materials, extended", materials, true, 1, 1, 3, 2000, "texture \"missing_", "missing file", 2000},
+        // The first image of the id with a file is the engine's reading's; the extended one takes the first of the
+        // id, which names no file.
+        {"many materials of one image id, default", oneImageId, false, 1, 1, 3, 2000, "texture \"missing_shared.png\"",
+         "missing file", 2000},
+        {"many materials of one image id, extended", oneImageId, true, 1, 1, 3, 2000, "", "", 0},
     };
 }
 

@@ -52,7 +52,22 @@ const char* kImages = R"(
   <image id="late"/>
   <image id="late"><init_from>late.tga</init_from></image>
   <image id="imgSolid"><init_from>solid.tga</init_from></image>
+  <image id="Map_Order"><init_from>mapped_first.tga</init_from></image>
+  <image id="Order"><init_from>named_second.tga</init_from></image>
 </library_images>)";
+
+// Children of no interest before and after those of the fixture, padding each library and binding list to more
+// children than a lookup walks: the lookups then go through the index of the load.
+std::string Padded(const std::string& children, const std::string& element, int count)
+{
+    std::string before, after;
+    for (int i = 0; i < count; ++i)
+    {
+        (i % 2 ? before : after) +=
+            element.substr(0, element.find('#')) + std::to_string(i) + element.substr(element.find('#') + 1);
+    }
+    return before + children + after;
+}
 
 std::string Effects()
 {
@@ -64,7 +79,11 @@ std::string Effects()
            Effect("fxMap", "", "phong", DiffuseTexture("Map_1")) + Effect("fxBare", "", "phong", DiffuseTexture("1")) +
            Effect("fxLambert", "", "lambert", DiffuseTexture("late")) +
            Effect("fxUnknownImage", "", "phong", DiffuseTexture("nowhere")) +
-           Effect("fxSolid", Surface("s1", "imgSolid"), "blinn", "") + "<effect id=\"fxNoProfile\"/>";
+           Effect("fxSolid", Surface("s1", "imgSolid"), "blinn", "") + "<effect id=\"fxNoProfile\"/>" +
+           Effect("fxOrder", "", "phong", DiffuseTexture("Order")) +
+           // Of two effects with one id, the engine's reading takes the first with a blinn or phong technique.
+           Effect("fxTwice", "", "lambert", "<emission><color>1 0 0 1</color></emission>") +
+           Effect("fxTwice", "", "phong", "<emission><color>0 0 1 1</color></emission>");
 }
 
 std::string Materials()
@@ -72,23 +91,27 @@ std::string Materials()
     return Material("matTwo", "fxTwo") + Material("matOne", "fxOne") + Material("matSecondOnly", "fxSecondOnly") +
            Material("matCube", "fxCube") + Material("matMap", "fxMap") + Material("matBare", "fxBare") +
            Material("matLambert", "fxLambert") + Material("matUnknownImage", "fxUnknownImage") +
-           Material("matSolid", "fxSolid") + Material("matNoProfile", "fxNoProfile");
+           Material("matSolid", "fxSolid") + Material("matNoProfile", "fxNoProfile") + Material("matOrder", "fxOrder") +
+           Material("matTwice", "fxTwice");
 }
 
 std::string Bindings()
 {
     std::string bindings;
-    for (const char* name :
-         {"Two", "One", "SecondOnly", "Cube", "Map", "Bare", "Lambert", "UnknownImage", "Solid", "NoProfile"})
+    for (const char* name : {"Two", "One", "SecondOnly", "Cube", "Map", "Bare", "Lambert", "UnknownImage", "Solid",
+                             "NoProfile", "Order", "Twice"})
     {
         bindings += std::string("<instance_material symbol=\"sym") + name + "\" target=\"#mat" + name + "\"/>";
     }
-    return bindings + "<instance_material symbol=\"symMissing\" target=\"#matMissing\"/>";
+    // A symbol bound twice takes its first binding.
+    return bindings + "<instance_material symbol=\"symMissing\" target=\"#matMissing\"/>" +
+           "<instance_material symbol=\"symOne\" target=\"#matTwo\"/>";
 }
 
 // A document whose node "n" instances a mesh with one triangles element per given symbol ("" = no material
-// attribute), bound through Bindings(); images as in kImages unless withImages is false.
-std::string MaterialDocument(const std::vector<std::string>& symbols, bool withImages = true)
+// attribute), bound through Bindings(); images as in kImages unless withImages is false. Each library and the
+// bindings are padded with padding children of no interest.
+std::string MaterialDocument(const std::vector<std::string>& symbols, bool withImages = true, int padding = 0)
 {
     std::string triangles;
     for (const std::string& symbol : symbols)
@@ -103,9 +126,18 @@ std::string MaterialDocument(const std::vector<std::string>& symbols, bool withI
                            triangles + "</mesh></geometry>";
     std::string scene = "<visual_scene><node name=\"n\"><instance_geometry url=\"#g\"><bind_material>"
                         "<technique_common>" +
-                        Bindings() + "</technique_common></bind_material></instance_geometry></node></visual_scene>";
-    return ColladaDocument("Y_UP",
-                           (withImages ? kImages : "") + RequiredLibraries(geometry, scene, Effects(), Materials()));
+                        Padded(Bindings(), "<instance_material symbol=\"pad#\" target=\"#matOne\"/>", padding) +
+                        "</technique_common></bind_material></instance_geometry></node></visual_scene>";
+    std::string images = kImages;
+    const size_t imagesEnd = images.find("</library_images>");
+    images = images.substr(0, imagesEnd) +
+             Padded("", "<image id=\"pad#\"><init_from>pad.tga</init_from></image>", padding) +
+             images.substr(imagesEnd);
+    return ColladaDocument(
+        "Y_UP", (withImages ? images : "") +
+                    RequiredLibraries(geometry, scene,
+                                      Padded(Effects(), Effect("pad#", "", "phong", DiffuseTexture("pad")), padding),
+                                      Padded(Materials(), Material("pad#", "fxOne"), padding)));
 }
 
 ELEMENT OpenInstance(const std::string& text, const std::string& name)
@@ -114,10 +146,9 @@ ELEMENT OpenInstance(const std::string& text, const std::string& name)
     return DescendantElement(g_ImportContext.root, "instance_geometry");
 }
 
+// The same lookups in libraries of a few children, which are walked, and of many, which are indexed.
 TEST(ImportMaterials, TextureLookupsFollowTheChain)
 {
-    ELEMENT instance = OpenInstance(MaterialDocument({}), "lookup.dae");
-    ASSERT_NE(instance, nullptr);
     struct CASE
     {
         const char* symbol;
@@ -128,7 +159,7 @@ TEST(ImportMaterials, TextureLookupsFollowTheChain)
         // Surfaces: the first from child 0 on, the second from child 1 on.
         {"symTwo", "./a.tga", "b.tga"},
         // One surface as first child: the second lookup falls to the diffuse texture, which names a sampler,
-        // not an image.
+        // not an image. Its symbol's second binding (to matTwo) is not the one taken.
         {"symOne", "./a.tga", ""},
         // A surface that is not the first child of the profile is found by both lookups.
         {"symSecondOnly", "b.tga", "b.tga"},
@@ -137,6 +168,8 @@ TEST(ImportMaterials, TextureLookupsFollowTheChain)
         // Diffuse texture naming the image id directly, then through the "Map_" rule; "file://" is removed.
         {"symMap", "textures/wood.tga", "textures/wood.tga"},
         {"symBare", "textures/wood.tga", "textures/wood.tga"},
+        // The "Map_" image comes first in the document, so it is the one taken.
+        {"symOrder", "mapped_first.tga", "mapped_first.tga"},
         // The lookups do not depend on the shading model; an image without init_from is passed over.
         {"symLambert", "late.tga", "late.tga"},
         {"symUnknownImage", "", ""},
@@ -144,18 +177,28 @@ TEST(ImportMaterials, TextureLookupsFollowTheChain)
         {"symMissing", "", ""},
         {"symNotBound", "", ""},
     };
-    for (const CASE& c : cases)
+    for (const int padding : {0, 40})
     {
-        EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 0), c.first) << c.symbol;
-        EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 1), c.second) << c.symbol;
-    }
-    // No bind_material at all.
-    EXPECT_EQ(FindMaterialTexture(nullptr, "symTwo", 0), "");
+        SCOPED_TRACE("children of no interest in each library: " + std::to_string(padding));
+        ELEMENT instance = OpenInstance(MaterialDocument({}, true, padding), "lookup.dae");
+        ASSERT_NE(instance, nullptr);
+        for (const CASE& c : cases)
+        {
+            EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 0), c.first) << c.symbol;
+            EXPECT_EQ(FindMaterialTexture(instance, c.symbol, 1), c.second) << c.symbol;
+        }
+        MATERIAL material;
+        ReadEffectParameters(instance, "symTwice", &material);
+        EXPECT_EQ(material.emission.r, 0.0f);
+        EXPECT_EQ(material.emission.b, 1.0f);
+        // No bind_material at all.
+        EXPECT_EQ(FindMaterialTexture(nullptr, "symTwo", 0), "");
 
-    // Without library_images no file is found.
-    instance = OpenInstance(MaterialDocument({}, false), "noimages.dae");
-    EXPECT_EQ(FindMaterialTexture(instance, "symMap", 0), "");
-    EXPECT_EQ(FindMaterialTexture(instance, "symTwo", 0), "");
+        // Without library_images no file is found.
+        instance = OpenInstance(MaterialDocument({}, false, padding), "noimages.dae");
+        EXPECT_EQ(FindMaterialTexture(instance, "symMap", 0), "");
+        EXPECT_EQ(FindMaterialTexture(instance, "symTwo", 0), "");
+    }
 }
 
 std::string GlowEffect(const std::string& id, const std::string& shading, const std::string& contents)
