@@ -517,6 +517,78 @@ inline __attribute__((always_inline)) bool ScanShortFloat(const char* begin, con
     return true;
 }
 
+// The commonest token of a document's arrays, read in as few steps as it allows: an optional minus, one to seven
+// digits, then white space, or a point, its fraction and white space, where seventeen bytes are left to read (a
+// fraction that goes on to the sixteenth byte after the sign is left to ScanShortFloat). Its digits are at most
+// fourteen, so one integer holds them exactly and so does a double, and the float is the one ScanShortFloat would
+// give. False, with nothing read, for any other token and for a value NearestFloat cannot tell. About a tenth of
+// the reading of a mesh's arrays was ScanShortFloat's handling of what such tokens never have.
+inline __attribute__((always_inline)) bool ReadCommonFloat(const char* p, const char* end, const char** stop,
+                                                           float& value)
+{
+    if (end - p < 17)
+    {
+        return false;
+    }
+    const bool negative = *p == '-';
+    p += negative;
+    const uint64_t lanes = DigitLanes(LoadWord(p));
+    const uint64_t other = OtherLanes(lanes);
+    if (other == 0 || (other & 0x80) != 0)
+    {
+        return false;
+    }
+    const int wholeDigits = __builtin_ctzll(other) >> 3;
+    uint64_t digits = 0;
+    int fractionDigits = 0;
+    const char* after = p + wholeDigits;
+    if (*after == '.')
+    {
+        const uint64_t afterPoint = other & (other - 1);
+        // The fraction's lanes move down over the point's.
+        const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
+        const uint64_t digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+        if (afterPoint != 0)
+        {
+            const int length = __builtin_ctzll(afterPoint) >> 3;
+            digits = DigitsValue(digitLanes, length - 1);
+            fractionDigits = length - 1 - wholeDigits;
+            after = p + length;
+        }
+        else
+        {
+            const DIGIT_RUN more = LeadingDigits(p + 8);
+            if (more.count == 8)
+            {
+                return false;
+            }
+            digits = DigitsValue(digitLanes, 7) * kPowersOfTen[more.count] + more.value;
+            fractionDigits = 7 - wholeDigits + more.count;
+            after = p + 8 + more.count;
+        }
+    }
+    else
+    {
+        digits = DigitsValue(lanes, wholeDigits);
+    }
+    if (!IsSpace(*after))
+    {
+        return false;
+    }
+    float magnitude = 0.0f;
+    if (digits <= kMaxExactFloatInteger && fractionDigits <= kMaxExactFloatPowerOfTen)
+    {
+        magnitude = static_cast<float>(digits) / kExactFloatPowersOfTen[fractionDigits];
+    }
+    else if (!NearestFloat(static_cast<double>(digits) / kExactPowersOfTen[fractionDigits], magnitude))
+    {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    *stop = after;
+    return true;
+}
+
 // Reads a decimal number at text[*pos] (optional sign, fraction, exponent; "inf" and "nan" as the C library
 // reads them), rounded to the nearest float. Returns false, with *pos unchanged, when no number starts there.
 bool ScanFloat(std::string_view text, size_t* pos, float& value)
@@ -766,6 +838,11 @@ size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
             p = begin + SkipSpaceFrom(text, static_cast<size_t>(p - begin));
         }
         const char* stop = nullptr;
+        if (decimalCommas != 1 && ReadCommonFloat(p, end, &stop, values[read]))
+        {
+            p = stop;
+            continue;
+        }
         if (ScanShortFloat(p, end, &stop, values[read], decimalCommas == 1))
         {
             p = stop;

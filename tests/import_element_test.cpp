@@ -462,12 +462,13 @@ uint32_t LibraryBits(std::string text)
 }
 
 // Reads a text's first number through a stream; the bits of the float read. Digits are read eight bytes at a
-// time while eight are left, then one by one: the number is read alone and again with each length of text after
-// it, so every split between the two ways falls inside it somewhere.
+// time while eight are left, then one by one, and a short token has a quicker reading where seventeen bytes are
+// left: the number is read alone and again with each length of text after it up to 8 and with 24, so every split
+// between the ways falls inside it somewhere and every number is also read the quickest way it can be.
 uint32_t StreamBits(const std::string& text)
 {
     uint32_t first = 0;
-    for (size_t after = 0; after <= 8; ++after)
+    for (size_t after : {0, 1, 2, 3, 4, 5, 6, 7, 8, 24})
     {
         const std::string followed = after == 0 ? text : text + " " + std::string(after - 1, '7');
         NUMBER_STREAM numbers(followed);
