@@ -534,11 +534,15 @@ inline __attribute__((always_inline)) bool ReadCommonFloat(const char* p, const 
     p += negative;
     const uint64_t lanes = DigitLanes(LoadWord(p));
     const uint64_t other = OtherLanes(lanes);
-    if (other == 0 || (other & 0x80) != 0)
+    if (other == 0)
+    {
+        return false; // eight digits or more
+    }
+    const int wholeDigits = __builtin_ctzll(other) >> 3;
+    if (wholeDigits == 0)
     {
         return false;
     }
-    const int wholeDigits = __builtin_ctzll(other) >> 3;
     uint64_t digits = 0;
     int fractionDigits = 0;
     const char* after = p + wholeDigits;
