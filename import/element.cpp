@@ -930,7 +930,10 @@ size_t NUMBER_STREAM::ReadInts(int* values, size_t count)
         }
         return read;
     }
+    // Where the last token read ends is kept in a local and given to the cursor when the loop ends or hands a
+    // token to the one-integer reading.
     const char* const end = text.data() + text.size();
+    const char* last = text.data() + cursor;
     TOKEN_STARTS tokens(text, cursor);
     for (; read < count && !failed; ++read)
     {
@@ -941,17 +944,19 @@ size_t NUMBER_STREAM::ReadInts(int* values, size_t count)
             if (run.count > 0 && run.count < 8 && IsSpace(start[run.count]))
             {
                 values[read] = static_cast<int>(run.value);
-                cursor = static_cast<size_t>(start + run.count - text.data());
+                last = start + run.count;
                 continue;
             }
         }
         cursor = start != nullptr ? static_cast<size_t>(start - text.data()) : text.size();
         if (!ReadIntAtCursor(values[read]))
         {
-            break;
+            return read;
         }
-        tokens.Seek(text.data() + cursor);
+        last = text.data() + cursor;
+        tokens.Seek(last);
     }
+    cursor = static_cast<size_t>(last - text.data());
     return read;
 }
 
