@@ -19,6 +19,16 @@ constexpr size_t kSoundReadBytes = 9000000; // longer files are cut; the rest of
 constexpr const char* kSoundPath = "data/01_whatthefuck.wav";
 } // namespace
 
+mainClass::~mainClass()
+{
+    // Only the main thread writes the device's output; the lock taken by ClearOutputCallback waits for a buffer
+    // being mixed.
+    if (g_Audio != nullptr && static_cast<HAL::AUDIO_IPHONE*>(g_Audio)->outputCallback == this)
+    {
+        g_Audio->ClearOutputCallback();
+    }
+}
+
 int mainClass::Init()
 {
     void* file = g_DiskDevice->Open(g_ConfigPath, HAL::kOpenRead);

@@ -21,6 +21,10 @@ public:
     bool quitRequested = false; // Escape seen; Update runs the stop sequence
     bool initialised = false;   // set by Init; the stop sequence works only when set
 
+    // Detaches the object from the audio device if it is still the device's output: one destroyed without the stop
+    // sequence (an early exit, a test) would otherwise be mixed into by the audio thread after it is gone.
+    ~mainClass();
+
     int Init() override;
     int Update() override;
     void Reserved() override {}

@@ -141,6 +141,27 @@ TEST_F(AppConfigTest, ShortFileFillsOnlyTheLowBytes)
     EXPECT_EQ(app.configValue, 0xBBAA);
 }
 
+// An application destroyed without its stop sequence gives the device back: the audio thread would otherwise call
+// into the freed object (a test that ended without Escape once crashed that way). One that is not the device's
+// output leaves the device's own alone.
+TEST_F(AppConfigTest, DestroyedApplicationNoLongerFeedsTheDevice)
+{
+    HAL::AUDIO_IPHONE* device = static_cast<HAL::AUDIO_IPHONE*>(g_Audio);
+    mainClass attached;
+    attached.Init();
+    {
+        mainClass bystander;
+        EXPECT_EQ(device->outputCallback, &attached);
+    }
+    EXPECT_EQ(device->outputCallback, &attached);
+    {
+        mainClass app;
+        app.Init();
+        EXPECT_EQ(device->outputCallback, &app);
+    }
+    EXPECT_EQ(device->outputCallback, nullptr);
+}
+
 TEST_F(AppConfigTest, UnwritableDirectoryStartsAtZeroAndStopsWithoutWriting)
 {
     const std::string missing = dir + "/missing/_borrar_config.cfg";
