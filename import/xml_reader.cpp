@@ -181,16 +181,6 @@ ELEMENT Handle(uint32_t index)
     return index == kNoElement ? nullptr : &g_Elements[index];
 }
 
-// The first element among node and its following siblings (text and comments are skipped), or an empty node.
-pugi::xml_node ElementFrom(pugi::xml_node node)
-{
-    while (node && node.type() != pugi::node_element)
-    {
-        node = node.next_sibling();
-    }
-    return node;
-}
-
 // Reads the whole file; false when it is not a regular file or cannot be opened or read. Plain descriptor calls:
 // a stdio stream would allocate its own buffer and seek twice to learn the size, a noticeable part of loading a
 // small document. The size is the one the check for a regular file found; the open does not wait, should the
@@ -265,51 +255,76 @@ uint32_t AddRecord(pugi::xml_node node, uint32_t parent)
     return uint32_t(g_Elements.size() - 1);
 }
 
-// One walk over the whole tree (iterative, so any nesting is safe): checks the depth limit and makes the records
-// of the elements. Then the records' ids are indexed and the library elements listed in the order a breadth-first
-// walk would meet them.
+// Makes the records of the elements below the root, in document order, during the parser library's own walk over
+// its tree (iterative, so any nesting is safe): one call per node, where a walk through the node accessors took a
+// dozen calls per element, most of the index's time. An element's parent is the last element met one level up, and
+// its previous sibling the last one met at its level since then.
+class RECORD_WALKER : public pugi::xml_tree_walker
+{
+public:
+    RECORD_WALKER(uint32_t root, std::vector<std::pair<int, uint32_t>>* libraryDepths) : libraryDepths(libraryDepths)
+    {
+        static std::vector<uint32_t> kept(kMaxElementDepth + 2);
+        lastAtLevel = kept.data();
+        lastAtLevel[1] = root;
+        lastAtLevel[2] = kNoElement;
+    }
+    bool tooDeep = false;
+
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() != pugi::node_element)
+        {
+            return true;
+        }
+        const int level = depth() + 2; // the root is level 1
+        if (level > kMaxElementDepth)
+        {
+            tooDeep = true;
+            return false;
+        }
+        const uint32_t parent = lastAtLevel[level - 1];
+        const uint32_t record = AddRecord(node, parent);
+        const uint32_t previous = lastAtLevel[level];
+        if (previous != kNoElement)
+        {
+            g_Elements[previous].nextSibling = record;
+        }
+        else
+        {
+            g_Elements[parent].firstChild = record;
+        }
+        lastAtLevel[level] = record;
+        lastAtLevel[level + 1] = kNoElement;
+        if (IsLibraryName(g_Elements[record]))
+        {
+            libraryDepths->push_back({level, record});
+        }
+        return true;
+    }
+
+private:
+    uint32_t* lastAtLevel; // by level, 1 to kMaxElementDepth + 1
+    std::vector<std::pair<int, uint32_t>>* libraryDepths;
+};
+
+// Checks the depth limit and makes the records of the elements; then the records' ids are indexed and the library
+// elements listed in the order a breadth-first walk would meet them.
 bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* why)
 {
     static std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
     libraryDepths.clear();
-    pugi::xml_node node = root;
-    uint32_t record = AddRecord(root, kNoElement);
-    int depth = 1;
-    while (true)
+    const uint32_t rootRecord = AddRecord(root, kNoElement);
+    if (IsLibraryName(g_Elements[rootRecord]))
     {
-        if (depth > kMaxElementDepth)
-        {
-            *why = "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels";
-            return false;
-        }
-        if (IsLibraryName(g_Elements[record]))
-        {
-            libraryDepths.push_back({depth, record});
-        }
-        if (pugi::xml_node child = ElementFrom(node.first_child()))
-        {
-            const uint32_t childRecord = AddRecord(child, record);
-            g_Elements[record].firstChild = childRecord;
-            node = child;
-            record = childRecord;
-            ++depth;
-            continue;
-        }
-        pugi::xml_node sibling;
-        while (node != root && !(sibling = ElementFrom(node.next_sibling())))
-        {
-            node = node.parent();
-            record = g_Elements[record].parent;
-            --depth;
-        }
-        if (node == root)
-        {
-            break;
-        }
-        node = sibling;
-        const uint32_t siblingRecord = AddRecord(node, g_Elements[record].parent);
-        g_Elements[record].nextSibling = siblingRecord;
-        record = siblingRecord;
+        libraryDepths.push_back({1, rootRecord});
+    }
+    RECORD_WALKER walker(rootRecord, &libraryDepths);
+    root.traverse(walker);
+    if (walker.tooDeep)
+    {
+        *why = "elements are nested deeper than " + std::to_string(kMaxElementDepth) + " levels";
+        return false;
     }
     for (const ELEMENT_NODE& element : g_Elements)
     {
