@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -129,6 +129,18 @@ std::string NodeLabel(ELEMENT node)
 constexpr int kMaxInstanceDepth = 16;
 constexpr int kMaxInstancesPerLoad = 4096;
 
+// A mesh the walk made for a geometry (null: refused for the budget), with the instance that asked for it and that
+// instance's material binding signature. The signature is only worked out once another instance of the same
+// geometry asks: most geometries are instanced once, and a signature reads seven attributes of every element of the
+// binding.
+struct MADE_MESH
+{
+    ELEMENT instance = nullptr;
+    MESH* mesh = nullptr;
+    std::string signature;
+    bool signed_ = false;
+};
+
 // Where the walk of the load in progress stands: the nodes being imported, outermost first, whether reached as
 // children or through instance_node (a reference to one of them is a cycle), and the references followed; what
 // the load has built so far against its budget; and the meshes made so far, one per geometry and material binding.
@@ -141,7 +153,7 @@ struct WALK_STATE
     bool modelsSpent = false; // the model budget ran out: the walk creates nothing more
     long long vertices = 0;   // of the distinct meshes built
     long long triangles = 0;
-    std::map<std::pair<ELEMENT, std::string>, MESH*> meshes; // null: refused for the budget
+    std::unordered_map<ELEMENT, std::vector<MADE_MESH>> meshes; // by geometry
 };
 WALK_STATE g_Walk;
 
@@ -317,15 +329,27 @@ bool IsGeometryNode(ELEMENT node)
 MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
 {
     ELEMENT geometry = ResolveUrl(instance);
-    const std::pair<ELEMENT, std::string> key = {geometry, BindingSignature(instance)};
-    const auto known = g_Walk.meshes.find(key);
-    if (known != g_Walk.meshes.end())
+    std::vector<MADE_MESH>& made = g_Walk.meshes[geometry];
+    std::string signature;
+    if (!made.empty())
     {
-        if (known->second)
+        signature = BindingSignature(instance);
+        for (MADE_MESH& known : made)
         {
-            ++known->second->owners;
+            if (!known.signed_)
+            {
+                known.signature = BindingSignature(known.instance);
+                known.signed_ = true;
+            }
+            if (known.signature == signature)
+            {
+                if (known.mesh)
+                {
+                    ++known.mesh->owners;
+                }
+                return known.mesh;
+            }
         }
-        return known->second;
     }
     MESH* mesh = nullptr;
     if (MeshBudgetLeft([&]
@@ -336,7 +360,7 @@ MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
         ImportMesh(geometry, mesh, instance);
         CountMesh(mesh);
     }
-    g_Walk.meshes.emplace(key, mesh);
+    made.push_back({instance, mesh, std::move(signature), !made.empty()});
     return mesh;
 }
 

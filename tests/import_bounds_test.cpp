@@ -228,11 +228,12 @@ TEST(ImportBounds, InstancesOfOneGeometryAndBindingShareOneMeshAndEachDrawsWithI
                                   "<material id=\"blue\"><instance_effect url=\"#fx\"/></material>";
     const std::string effect = "<effect id=\"fx\"><profile_COMMON><technique sid=\"c\"><phong><diffuse><color>1 1 1 1"
                                "</color></diffuse></phong></technique></profile_COMMON></effect>";
-    const std::string path = WriteFixture("shared.dae", hostile::Document(hostile::TriangleGeometry("tri"),
-                                                                          hostile::GeometryNode("a", "tri", bind) +
-                                                                              hostile::GeometryNode("b", "tri", bind) +
-                                                                              hostile::GeometryNode("c", "tri", other),
-                                                                          "", materials, effect));
+    const std::string path = WriteFixture(
+        "shared.dae",
+        hostile::Document(hostile::TriangleGeometry("tri"),
+                          hostile::GeometryNode("a", "tri", bind) + hostile::GeometryNode("b", "tri", bind) +
+                              hostile::GeometryNode("c", "tri", other) + hostile::GeometryNode("d", "tri", other),
+                          "", materials, effect));
     for (bool extended : {false, true})
     {
         SCOPED_TRACE(extended ? "extended" : "default");
@@ -247,11 +248,14 @@ TEST(ImportBounds, InstancesOfOneGeometryAndBindingShareOneMeshAndEachDrawsWithI
         MODEL3D* a = ChildAt(root, 0);
         MODEL3D* b = ChildAt(root, 1);
         MODEL3D* c = ChildAt(root, 2);
-        ASSERT_TRUE(a && b && c && a->mesh && c->mesh);
+        MODEL3D* d = ChildAt(root, 3);
+        ASSERT_TRUE(a && b && c && d && a->mesh && c->mesh);
+        // d's binding is not the first one the geometry was made with: it finds c's among the others.
         EXPECT_EQ(a->mesh, b->mesh);
         EXPECT_NE(a->mesh, c->mesh);
+        EXPECT_EQ(c->mesh, d->mesh);
         EXPECT_EQ(a->mesh->owners, 2);
-        EXPECT_EQ(c->mesh->owners, 1);
+        EXPECT_EQ(c->mesh->owners, 2);
 
         // Two models drawing the shared part with different depth modes: each draw takes its own item's.
         root->depthMode = kUseOwnMode;
@@ -259,7 +263,7 @@ TEST(ImportBounds, InstancesOfOneGeometryAndBindingShareOneMeshAndEachDrawsWithI
         b->depthMode = 3;
         Submit(root, &scene.renderQueue, 1.0f, kUseOwnMode, kUseOwnMode, kUseOwnMode);
         std::vector<RENDER_ITEM> items = scene.renderQueue.opaqueItems;
-        ASSERT_EQ(items.size(), 3u);
+        ASSERT_EQ(items.size(), 4u);
         for (const RENDER_ITEM& item : items)
         {
             if (item.mesh != a->mesh)
