@@ -103,6 +103,12 @@ void BM_ManyBindings(benchmark::State& state)
 {
     LoadHostile(state, "bindings", [] { return hostile::ManyBindings(65536, 40); });
 }
+// One triangle instanced by 40,000 nodes, each binding it to a material of its own: every instance compares its
+// binding with those of the meshes already made for the geometry.
+void BM_ManyBindingsOfATriangle(benchmark::State& state)
+{
+    LoadHostile(state, "bindings of a triangle", [] { return hostile::ManyBindings(3, 40000); });
+}
 void BM_ManyMaterials(benchmark::State& state)
 {
     LoadHostile(state, "materials", [] { return hostile::ManyMaterials(20000); });
@@ -126,6 +132,7 @@ HOSTILE_BENCHMARK(BM_EarClippingWorstCase);
 HOSTILE_BENCHMARK(BM_ManyEmptyGeometries);
 HOSTILE_BENCHMARK(BM_DeepChainWithSiblings);
 HOSTILE_BENCHMARK(BM_ManyBindings);
+HOSTILE_BENCHMARK(BM_ManyBindingsOfATriangle);
 HOSTILE_BENCHMARK(BM_ManyMaterials);
 HOSTILE_BENCHMARK(BM_ReferenceChain);
 HOSTILE_BENCHMARK(BM_ManySiblings);

@@ -129,16 +129,15 @@ std::string NodeLabel(ELEMENT node)
 constexpr int kMaxInstanceDepth = 16;
 constexpr int kMaxInstancesPerLoad = 4096;
 
-// A mesh the walk made for a geometry (null: refused for the budget), with the instance that asked for it and that
-// instance's material binding signature. The signature is only worked out once another instance of the same
-// geometry asks: most geometries are instanced once, and a signature reads seven attributes of every element of the
-// binding.
-struct MADE_MESH
+// The meshes the walk made for one geometry (null: refused for the budget), by the material binding signature of
+// the instance they were made for. The first instance's signature is only worked out once another instance of the
+// geometry asks: most geometries are instanced once, and a signature reads seven attributes of every element of
+// the binding.
+struct GEOMETRY_MESHES
 {
-    ELEMENT instance = nullptr;
-    MESH* mesh = nullptr;
-    std::string signature;
-    bool signed_ = false;
+    ELEMENT unsignedInstance = nullptr; // the first instance, until a second one asks
+    MESH* unsignedMesh = nullptr;
+    std::unordered_map<std::string, MESH*> bySignature;
 };
 
 // Where the walk of the load in progress stands: the nodes being imported, outermost first, whether reached as
@@ -153,7 +152,7 @@ struct WALK_STATE
     bool modelsSpent = false; // the model budget ran out: the walk creates nothing more
     long long vertices = 0;   // of the distinct meshes built
     long long triangles = 0;
-    std::unordered_map<ELEMENT, std::vector<MADE_MESH>> meshes; // by geometry
+    std::unordered_map<ELEMENT, GEOMETRY_MESHES> meshes; // by geometry
 };
 WALK_STATE g_Walk;
 
@@ -329,26 +328,25 @@ bool IsGeometryNode(ELEMENT node)
 MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
 {
     ELEMENT geometry = ResolveUrl(instance);
-    std::vector<MADE_MESH>& made = g_Walk.meshes[geometry];
+    GEOMETRY_MESHES& made = g_Walk.meshes[geometry];
+    const bool first = !made.unsignedInstance && made.bySignature.empty();
     std::string signature;
-    if (!made.empty())
+    if (!first)
     {
-        signature = BindingSignature(instance);
-        for (MADE_MESH& known : made)
+        if (made.unsignedInstance)
         {
-            if (!known.signed_)
+            made.bySignature.emplace(BindingSignature(made.unsignedInstance), made.unsignedMesh);
+            made.unsignedInstance = nullptr;
+        }
+        signature = BindingSignature(instance);
+        const auto known = made.bySignature.find(signature);
+        if (known != made.bySignature.end())
+        {
+            if (known->second)
             {
-                known.signature = BindingSignature(known.instance);
-                known.signed_ = true;
+                ++known->second->owners;
             }
-            if (known.signature == signature)
-            {
-                if (known.mesh)
-                {
-                    ++known.mesh->owners;
-                }
-                return known.mesh;
-            }
+            return known->second;
         }
     }
     MESH* mesh = nullptr;
@@ -360,7 +358,15 @@ MESH* MeshOfInstance(ELEMENT instance, ELEMENT node)
         ImportMesh(geometry, mesh, instance);
         CountMesh(mesh);
     }
-    made.push_back({instance, mesh, std::move(signature), !made.empty()});
+    if (first)
+    {
+        made.unsignedInstance = instance;
+        made.unsignedMesh = mesh;
+    }
+    else
+    {
+        made.bySignature.emplace(std::move(signature), mesh);
+    }
     return mesh;
 }
 

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         {"many_empty_geometries.dae", hostile::ManyEmptyGeometries(50000)},
         {"deep_chain_with_siblings.dae", hostile::DeepChainWithSiblings(1000, 500)},
         {"many_bindings.dae", hostile::ManyBindings(65536, 40)},
+        {"many_bindings_of_a_triangle.dae", hostile::ManyBindings(3, 40000)},
         {"many_materials.dae", hostile::ManyMaterials(20000)},
         {"many_materials_one_image_id.dae", hostile::ManyMaterials(20000, true)},
         {"reference_chain.dae", hostile::ReferenceChain(100000)},
