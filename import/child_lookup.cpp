@@ -20,7 +20,7 @@ CHILD_INDEX BuildIndex(ELEMENT parent, const char* attribute)
 const std::vector<FOUND_CHILD>* IndexedChildren(ELEMENT parent, const char* attribute, std::string_view value)
 {
     static const std::vector<FOUND_CHILD> kNone;
-    auto& indexes = g_ImportContext.childIndexes;
+    auto& indexes = g_ImportContext.lookups.childIndexes;
     const CHILD_INDEX_KEY key{parent, attribute};
     auto indexed = indexes.find(key);
     if (indexed == indexes.end())

@@ -502,12 +502,7 @@ bool OpenDocument(const std::string& path)
 {
     IMPORT_CONTEXT& context = g_ImportContext;
     context.failureDetail.clear();
-    context.imageFiles.clear();
-    context.directoryNames.clear();
-    context.childIndexes.clear();
-    context.imageFilesByName.clear();
-    context.imageUrisById.clear();
-    context.shadingsByEffectId.clear();
+    context.lookups = LOAD_LOOKUPS();
     g_ImportReport = IMPORT_REPORT();
     ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)

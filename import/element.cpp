@@ -211,6 +211,14 @@ inline __attribute__((always_inline)) DIGIT_RUN LeadingDigits(const char* p)
     return {count, DigitsValue(lanes, count)};
 }
 
+// The digit lanes of a word whose whole digits (the first wholeDigits lanes) are followed by a point: the
+// fraction's lanes move down over the point's, so that the digits stand next to one another.
+inline __attribute__((always_inline)) uint64_t WithoutPoint(uint64_t lanes, int wholeDigits)
+{
+    const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
+    return (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+}
+
 constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Appends the digits from p on to *digits (each one digits * 10 + digit, wrapping modulo 2^64) and returns
@@ -405,9 +413,7 @@ inline __attribute__((always_inline)) bool ScanMantissaAtOnce(const char* p, con
     {
         return false;
     }
-    // The fraction's lanes move down over the point's.
-    const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
-    const uint64_t digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+    const uint64_t digitLanes = WithoutPoint(lanes, wholeDigits);
     mantissa->whole = p;
     mantissa->wholeDigits = wholeDigits;
     mantissa->point = true;
@@ -549,9 +555,7 @@ inline __attribute__((always_inline)) bool ReadCommonFloat(const char* p, const 
     if (*after == '.')
     {
         const uint64_t afterPoint = other & (other - 1);
-        // The fraction's lanes move down over the point's.
-        const uint64_t wholeLanes = (uint64_t(1) << (8 * wholeDigits)) - 1;
-        const uint64_t digitLanes = (lanes & wholeLanes) | ((lanes >> 8) & ~wholeLanes);
+        const uint64_t digitLanes = WithoutPoint(lanes, wholeDigits);
         if (afterPoint != 0)
         {
             const int length = __builtin_ctzll(afterPoint) >> 3;

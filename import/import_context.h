@@ -54,6 +54,25 @@ struct CHILD_INDEX_KEY_HASH
     }
 };
 
+// Answers the load works out once, however many times its materials, bindings and images ask. All of them depend
+// on the open document alone, and many point into it: OpenDocument resets them together with the document.
+struct LOAD_LOOKUPS
+{
+    // Image files looked up by the load, so that each path is looked for once however many materials name it:
+    // each path asked for with the file found for it ("" when none), and the entry names of each directory
+    // listed for a name in another letter case (import/directory_listings.h).
+    std::unordered_map<std::string, std::string> imageFiles;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> directoryNames;
+    // The parents with many children looked up by an attribute, each with its index.
+    std::unordered_map<CHILD_INDEX_KEY, CHILD_INDEX, CHILD_INDEX_KEY_HASH> childIndexes;
+    // The file of an image name by the engine's reading, the URI of an image id by the extended one, the blinn or
+    // phong element of an effect id: a document may name one image or effect from any number of materials and give
+    // any number of elements one id. Keys and values point into the open document.
+    std::unordered_map<std::string_view, std::string_view> imageFilesByName;
+    std::unordered_map<std::string_view, std::string_view> imageUrisById;
+    std::unordered_map<std::string_view, ELEMENT> shadingsByEffectId;
+};
+
 struct IMPORT_CONTEXT
 {
     ELEMENT root = nullptr;                 // COLLADA element of the document opened last
@@ -77,21 +96,7 @@ struct IMPORT_CONTEXT
     IMPORT_FAILURE lastFailure = kImportOk; // set by OpenDocument and the load operations on every outcome
     std::string failureDetail;              // the reader's plain words for kImportUnreadable, else empty
     IMPORT_TIMING timing;                   // of the last load operation, for tools
-    // Image files looked up by the load, so that each path is looked for once however many materials name it:
-    // each path asked for with the file found for it ("" when none), and the entry names of each directory
-    // listed for a name in another letter case (import/directory_listings.h). Cleared when a document is opened.
-    std::unordered_map<std::string, std::string> imageFiles;
-    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> directoryNames;
-    // The parents with many children looked up by an attribute, each with its index. Cleared when a document
-    // is opened: the elements are the open document's.
-    std::unordered_map<CHILD_INDEX_KEY, CHILD_INDEX, CHILD_INDEX_KEY_HASH> childIndexes;
-    // Answers that depend on the document alone, worked out once per name and load, since a document may name one
-    // image or effect from any number of materials and give any number of elements its id: the file of an image
-    // name by the engine's reading, the URI of an image id by the extended one, the blinn or phong element of an
-    // effect id. Keys and values point into the open document; cleared when a document is opened.
-    std::unordered_map<std::string_view, std::string_view> imageFilesByName;
-    std::unordered_map<std::string_view, std::string_view> imageUrisById;
-    std::unordered_map<std::string_view, ELEMENT> shadingsByEffectId;
+    LOAD_LOOKUPS lookups;                   // reset when a document is opened
 };
 
 // Written by OpenDocument and the load operations (import/document.h), read by every import step. The element

@@ -79,7 +79,7 @@ std::string_view FindImageFile(std::string_view imageName)
 // FindImageFile, looked for once per name and load.
 std::string_view ImageFile(std::string_view imageName)
 {
-    return FindOnce(g_ImportContext.imageFilesByName, imageName, FindImageFile);
+    return FindOnce(g_ImportContext.lookups.imageFilesByName, imageName, FindImageFile);
 }
 
 // The extension of a file name in capitals ("TGA"), to name the format in a report; empty without one.
@@ -266,7 +266,7 @@ void ReadEffectParameters(ELEMENT instance, const std::string& symbol, MATERIAL*
     }
     const std::string_view effectId = WithoutFirstCharacter(ElementAttribute(instanceEffect, "url"));
 
-    const ELEMENT shading = FindOnce(g_ImportContext.shadingsByEffectId, effectId, FindEffectShading);
+    const ELEMENT shading = FindOnce(g_ImportContext.lookups.shadingsByEffectId, effectId, FindEffectShading);
     if (!shading)
     {
         return;

@@ -109,7 +109,7 @@ std::string_view FindImageUri(std::string_view imageId)
 // FindImageUri, looked for once per id and load.
 std::string_view ImageUri(std::string_view imageId)
 {
-    return FindOnce(g_ImportContext.imageUrisById, imageId, FindImageUri);
+    return FindOnce(g_ImportContext.lookups.imageUrisById, imageId, FindImageUri);
 }
 
 // One colour-or-texture parameter of the shading model (<diffuse>, <ambient>, ...).
@@ -252,7 +252,7 @@ bool SameLetters(const std::string& a, const std::string& b)
 // document naming many files in each of many large directories would otherwise list each again and again.
 const std::vector<std::string>& DirectoryNames(const std::string& directory)
 {
-    return *FindOnce(g_ImportContext.directoryNames, directory, ListDirectory);
+    return *FindOnce(g_ImportContext.lookups.directoryNames, directory, ListDirectory);
 }
 
 // The file at path, or else a file of its directory whose name differs only in letter case (documents written on
@@ -279,7 +279,7 @@ std::string FindExistingFile(const std::string& path)
 // FindExistingFile, looked up once per path and load.
 std::string ExistingFile(const std::string& path)
 {
-    return FindOnce(g_ImportContext.imageFiles, path, FindExistingFile);
+    return FindOnce(g_ImportContext.lookups.imageFiles, path, FindExistingFile);
 }
 
 // The diffuse image as a texture with pixels, or null (reported) when its file gives none. An image that is not

@@ -314,12 +314,8 @@ bool IndexElements(OPEN_DOCUMENT* document, pugi::xml_node root, std::string* wh
 {
     static std::vector<std::pair<int, uint32_t>> libraryDepths; // depth (the root is 1), record; in document order
     libraryDepths.clear();
-    const uint32_t rootRecord = AddRecord(root, kNoElement);
-    if (IsLibraryName(g_Elements[rootRecord]))
-    {
-        libraryDepths.push_back({1, rootRecord});
-    }
-    RECORD_WALKER walker(rootRecord, &libraryDepths);
+    // The root is the COLLADA element, never a library.
+    RECORD_WALKER walker(AddRecord(root, kNoElement), &libraryDepths);
     root.traverse(walker);
     if (walker.tooDeep)
     {
