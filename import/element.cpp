@@ -14,6 +14,7 @@
 #endif
 
 #include "import/import_report.h"
+#include "import/read_ahead.h"
 
 namespace
 {
@@ -1055,14 +1056,12 @@ std::vector<float> ReadFloatArray(ELEMENT source)
 {
     // Read whole, as the mesh sources are: an animation's keys or a skin's weights are thousands of numbers, and
     // one call per number cost them more than the numbers' own reading.
-    NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
-    return ReadFloatList(numbers, numbers.CountTokens());
+    WHOLE_TEXT<float> numbers(ElementText(ChildElement(source, "float_array")));
+    return numbers.Read(numbers.Tokens());
 }
 
-std::vector<int> ReadIntList(std::string_view text)
+std::vector<int> ReadIntList(std::string_view text, size_t most)
 {
-    NUMBER_STREAM numbers(text);
-    std::vector<int> values(numbers.CountTokens());
-    values.resize(numbers.ReadInts(values.data(), values.size()));
-    return values;
+    WHOLE_TEXT<int> numbers(text);
+    return numbers.Read(std::min(most, numbers.Tokens()));
 }
