@@ -505,9 +505,7 @@ bool OpenDocument(const std::string& path)
     context.failureDetail.clear();
     context.lookups = LOAD_LOOKUPS();
     g_ImportReport = IMPORT_REPORT();
-    // The extended import reads the number arrays ahead; the engine's subset reads a skin's and an animation's
-    // arrays number by number as it goes, which a second thread would only repeat.
-    ELEMENT root = OpenColladaFile(path, &context.failureDetail, g_ImportOptions.extended);
+    ELEMENT root = OpenColladaFile(path, &context.failureDetail);
     if (!root)
     {
         context.lastFailure = kImportUnreadable;
@@ -568,11 +566,18 @@ bool LoadModelFile(MODEL3D* root)
     return LoadModelFileFrom(root, kModelFile);
 }
 
-// Ends the read-ahead of the document's number arrays (which opening the document started) when a load returns,
-// whether it built anything or refused the document.
+// The number arrays read ahead while one load builds from them, and no longer once it returns. Only the extended
+// import reads ahead: the engine's subset reads a skin's and an animation's arrays number by number as it goes,
+// which the worker would only repeat.
 struct READ_AHEAD_SCOPE
 {
-    READ_AHEAD_SCOPE() = default;
+    READ_AHEAD_SCOPE()
+    {
+        if (g_ImportOptions.extended)
+        {
+            StartReadAhead(LongNumberTexts());
+        }
+    }
     ~READ_AHEAD_SCOPE() { EndReadAhead(); }
     READ_AHEAD_SCOPE(const READ_AHEAD_SCOPE&) = delete;
     READ_AHEAD_SCOPE& operator=(const READ_AHEAD_SCOPE&) = delete;
@@ -598,11 +603,11 @@ static bool OpenDocumentScene(const std::string& path)
 
 bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
 {
-    const READ_AHEAD_SCOPE readAhead;
     if (!OpenDocumentScene(path))
     {
         return false;
     }
+    const READ_AHEAD_SCOPE readAhead;
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
@@ -620,11 +625,11 @@ bool LoadLightsFile(SCENE* scene)
 
 bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
 {
-    const READ_AHEAD_SCOPE readAhead;
     if (!OpenDocumentScene(path))
     {
         return false;
     }
+    const READ_AHEAD_SCOPE readAhead;
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     MODEL3D* mapRoot = scene->AddModel(&scene->models);

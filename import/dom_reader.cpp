@@ -15,6 +15,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "import/read_ahead.h"
 #include "import/regular_file.h"
 
 namespace
@@ -120,7 +121,7 @@ OPEN_TIMING LastOpenTiming()
     return g_OpenTiming;
 }
 
-ELEMENT OpenColladaFile(const std::string& path, std::string* why, bool /*readNumbersAhead*/)
+ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     g_Texts.clear();
@@ -203,6 +204,11 @@ ELEMENT NextSiblingElement(ELEMENT element)
 std::string_view ElementAttribute(ELEMENT element, const char* name)
 {
     return element ? Kept(Dom(element)->getAttribute(name)) : std::string_view();
+}
+
+std::vector<NUMBER_TEXT> LongNumberTexts()
+{
+    return {}; // the DOM keeps no texts apart
 }
 
 std::string_view ElementText(ELEMENT element)

@@ -25,9 +25,8 @@ constexpr int kMaxElementDepth = 1024;
 // and makes it the open document: the elements of the previous one are no longer valid. Returns the COLLADA root
 // element, or null with a few plain words in *why when the path is not a regular file (a directory, a fifo, a
 // device: nothing else is opened), the file cannot be read, is not well-formed XML, is nested deeper than
-// kMaxElementDepth or has no COLLADA root element. With readNumbersAhead, a reader that sets the number arrays
-// apart from the markup starts reading them on a second thread (import/read_ahead.h) before it parses the rest.
-ELEMENT OpenColladaFile(const std::string& path, std::string* why, bool readNumbersAhead = false);
+// kMaxElementDepth or has no COLLADA root element.
+ELEMENT OpenColladaFile(const std::string& path, std::string* why);
 
 // Wall-clock milliseconds the last OpenColladaFile spent reading the file into memory and parsing it (with the
 // checks and the id index), for tools that report where a load's time goes.

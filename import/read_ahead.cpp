@@ -201,7 +201,6 @@ class WORKER
 public:
     ~WORKER()
     {
-        stop.store(true, std::memory_order_relaxed);
         {
             std::lock_guard<std::mutex> lock(mutex);
             quit = true;
@@ -237,7 +236,7 @@ public:
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            queued = true;
+            busy = true;
         }
         wake.notify_one();
     }
@@ -245,19 +244,13 @@ public:
     void Await()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [this] { return !queued && !busy; });
+        done.wait(lock, [this] { return !busy; });
     }
 
     void End()
     {
         stop.store(true, std::memory_order_relaxed);
-        {
-            // A worker that has not woken up yet is not waited for: a small document's load can end before it
-            // does.
-            std::unique_lock<std::mutex> lock(mutex);
-            queued = false;
-            done.wait(lock, [this] { return !busy; });
-        }
+        Await();
         stop.store(false, std::memory_order_relaxed);
         floats.clear();
         ints.clear();
@@ -295,13 +288,11 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         for (;;)
         {
-            wake.wait(lock, [this] { return queued || quit; });
+            wake.wait(lock, [this] { return busy || quit; });
             if (quit)
             {
                 return;
             }
-            queued = false;
-            busy = true;
             lock.unlock();
             ReadAll();
             lock.lock();
@@ -344,12 +335,10 @@ private:
     std::mutex mutex;
     std::condition_variable wake;  // the worker waits here for a start or the end of the process
     std::condition_variable done;  // End waits here for the worker to stop
-    bool queued = false;           // arrays wait for the worker to wake up (guarded by mutex)
-    bool busy = false;             // the worker is reading arrays (guarded by mutex)
+    bool busy = false;             // the worker has arrays to read (guarded by mutex)
     bool quit = false;             // the process is ending (guarded by mutex)
     std::atomic<bool> stop{false}; // the load is ending: the worker stops before its next part
-    // The arrays of the load, each kind in document order; changed only while the worker is neither queued nor
-    // busy.
+    // The arrays of the load, each kind in document order; changed only while the worker is not busy.
     std::vector<ARRAY<float>> floats;
     std::vector<ARRAY<int>> ints;
     struct ARRAY_AT

@@ -35,6 +35,10 @@ template <typename T> struct READ_NUMBERS
     size_t tokens = 0;
 };
 
+// The open document's long number arrays (the text of each `float_array`, `p`, `v` and `vcount` that the document
+// reader set apart from the markup), in document order; empty from a reader that sets none apart.
+std::vector<NUMBER_TEXT> LongNumberTexts();
+
 // Starts reading the texts (in document order) on the worker, after ending what an earlier start left. Texts are
 // read ahead only while they add up to enough bytes for the worker to pay for waking it, and only up to a bound
 // on what they may hold, so a document of huge arrays holds no more read ahead than the bound. The texts must stay

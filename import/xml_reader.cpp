@@ -379,48 +379,6 @@ size_t LiftLongTexts(OPEN_DOCUMENT* document, size_t size)
     return CopyWithoutTexts(whole, document->texts, document->markup.get());
 }
 
-// Whether a start tag (from the element's name on) or a name opens a number array (`float_array`, `p`, `v` or
-// `vcount`), and of which kind.
-bool OpensNumberArray(std::string_view tag, NUMBER_KIND* kind)
-{
-    struct NAMED_KIND
-    {
-        std::string_view name;
-        NUMBER_KIND kind;
-    };
-    static constexpr NAMED_KIND kArrays[] = {{"float_array", NUMBER_KIND::Floats},
-                                             {"p", NUMBER_KIND::Ints},
-                                             {"v", NUMBER_KIND::Ints},
-                                             {"vcount", NUMBER_KIND::Ints}};
-    for (const NAMED_KIND& array : kArrays)
-    {
-        const size_t length = array.name.size();
-        if (tag.compare(0, length, array.name) == 0 &&
-            (tag.size() == length || std::string_view(" \t\n\r/>").find(tag[length]) != std::string_view::npos))
-        {
-            *kind = array.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The lifted texts of number arrays, known from the bytes of their start tags before the markup is parsed: the
-// parse then checks that each text is the whole content of its element.
-std::vector<NUMBER_TEXT> LiftedNumberTexts(const OPEN_DOCUMENT& document)
-{
-    std::vector<NUMBER_TEXT> arrays;
-    NUMBER_KIND kind;
-    for (const LONG_TEXT& text : document.texts)
-    {
-        if (OpensNumberArray(std::string_view(document.text.get() + text.nameAt, text.textAt - text.nameAt), &kind))
-        {
-            arrays.push_back({std::string_view(document.text.get() + text.textAt, text.length), kind});
-        }
-    }
-    return arrays;
-}
-
 // Parses buffer (the document's text or its markup) in place into the document's tree and makes the element
 // records and the id index over it; false, with *why, when it is not a COLLADA document as the reader takes one
 // or the lifted texts do not match the elements the parser made.
@@ -465,7 +423,7 @@ OPEN_TIMING LastOpenTiming()
     return g_OpenTiming;
 }
 
-ELEMENT OpenColladaFile(const std::string& path, std::string* why, bool readNumbersAhead)
+ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
     EndReadAhead(); // the worker may still be reading the document about to be freed
@@ -481,14 +439,9 @@ ELEMENT OpenColladaFile(const std::string& path, std::string* why, bool readNumb
     g_OpenTiming.readMs = MillisecondsSince(start);
     start = std::chrono::steady_clock::now();
     const size_t markupSize = LiftLongTexts(document.get(), size);
-    if (readNumbersAhead && document->markup)
-    {
-        StartReadAhead(LiftedNumberTexts(*document)); // while the markup is parsed
-    }
     bool parsed = document->markup && ParseAndIndex(document.get(), document->markup.get(), markupSize, why);
     if (!parsed)
     {
-        EndReadAhead(); // the text is parsed in place next, or freed
         // No texts were lifted, or the parser did not agree with the search for them (or the document is broken,
         // which is then reported at its own byte): the document is parsed as it was read.
         document->texts.clear();
@@ -548,6 +501,29 @@ std::string_view ElementText(ELEMENT element)
         return std::string_view(g_OpenDocument->text.get() + text.textAt, text.length);
     }
     return std::string_view(Node(element).child_value());
+}
+
+std::vector<NUMBER_TEXT> LongNumberTexts()
+{
+    std::vector<NUMBER_TEXT> texts;
+    if (!g_OpenDocument || g_OpenDocument->texts.empty())
+    {
+        return texts;
+    }
+    for (const ELEMENT_NODE& record : g_Elements)
+    {
+        if (record.liftedText == kNoText)
+        {
+            continue;
+        }
+        const std::string_view name(record.name, record.nameLength);
+        const bool floats = name == "float_array";
+        if (floats || name == "p" || name == "v" || name == "vcount")
+        {
+            texts.push_back({ElementText(&record), floats ? NUMBER_KIND::Floats : NUMBER_KIND::Ints});
+        }
+    }
+    return texts;
 }
 
 ELEMENT ResolveUrl(ELEMENT instance)

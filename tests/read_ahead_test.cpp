@@ -178,9 +178,8 @@ TEST(ReadAhead, HandsEachTextOverOnceAndOnlyDuringItsLoad)
 }
 
 // A document with about 200 KB of arrays: positions, normals and indices of a strip of quads, with a malformed
-// number in the middle of the positions when asked, or a comment that holds what looks like a long array (the
-// reader's search for long texts takes it for one, the parse then disagrees, and the document is parsed whole).
-std::string StripDocument(int quads, bool malformed, bool commentedArray)
+// number in the middle of the positions when asked.
+std::string StripDocument(int quads, bool malformed)
 {
     std::string positions;
     std::string normals;
@@ -223,10 +222,9 @@ std::string StripDocument(int quads, bool malformed, bool commentedArray)
         "\"><input semantic=\"VERTEX\" source=\"#strip-vertices\" offset=\"0\"/>"
         "<input semantic=\"NORMAL\" source=\"#strip-normals\" offset=\"1\"/><p>" +
         indices + "</p></triangles></mesh></geometry>";
-    const std::string comment = commentedArray ? "<!-- <float_array>" + positions + "</float_array> -->" : "";
-    return ColladaDocument("Y_UP", RequiredLibraries(comment + geometry, "<visual_scene><node name=\"strip\">"
-                                                                         "<instance_geometry url=\"#strip\"/></node>"
-                                                                         "</visual_scene>"));
+    return ColladaDocument("Y_UP", RequiredLibraries(geometry, "<visual_scene><node name=\"strip\">"
+                                                               "<instance_geometry url=\"#strip\"/></node>"
+                                                               "</visual_scene>"));
 }
 
 struct LOADED_MESH
@@ -266,17 +264,10 @@ LOADED_MESH LoadStrip(const std::string& path, bool extended)
 TEST(ReadAhead, ALargeDocumentBuildsTheMeshTheEngineSubsetBuilds)
 {
     EnsureGlWindow();
-    const struct
+    for (const bool malformed : {false, true})
     {
-        const char* name;
-        bool malformed;
-        bool commentedArray;
-    } kStrips[] = {
-        {"strip.dae", false, false}, {"strip_malformed.dae", true, false}, {"strip_comment.dae", false, true}};
-    for (const auto& strip : kStrips)
-    {
-        const bool malformed = strip.malformed;
-        const std::string path = WriteFixture(strip.name, StripDocument(2500, malformed, strip.commentedArray));
+        const std::string path =
+            WriteFixture(malformed ? "strip_malformed.dae" : "strip.dae", StripDocument(2500, malformed));
         const LOADED_MESH subset = LoadStrip(path, false);
         const LOADED_MESH extended = LoadStrip(path, true);
         EXPECT_EQ(extended.positions, subset.positions) << malformed;
