@@ -18,7 +18,6 @@
 #include "import/import_report.h"
 #include "import/lights.h"
 #include "import/morph.h"
-#include "import/read_ahead.h"
 #include "import/transforms.h"
 #include "import/walk_search.h"
 #include "math/matrix_stack.h"
@@ -566,23 +565,6 @@ bool LoadModelFile(MODEL3D* root)
     return LoadModelFileFrom(root, kModelFile);
 }
 
-// The number arrays read ahead while one load builds from them, and no longer once it returns. Only the extended
-// import reads ahead: the engine's subset reads a skin's and an animation's arrays number by number as it goes,
-// which the worker would only repeat.
-struct READ_AHEAD_SCOPE
-{
-    READ_AHEAD_SCOPE()
-    {
-        if (g_ImportOptions.extended)
-        {
-            StartReadAhead(LongNumberTexts());
-        }
-    }
-    ~READ_AHEAD_SCOPE() { EndReadAhead(); }
-    READ_AHEAD_SCOPE(const READ_AHEAD_SCOPE&) = delete;
-    READ_AHEAD_SCOPE& operator=(const READ_AHEAD_SCOPE&) = delete;
-};
-
 // The first steps of both loads: open and check the document, then find the visual scene to import.
 static bool OpenDocumentScene(const std::string& path)
 {
@@ -607,7 +589,6 @@ bool LoadModelFileFrom(MODEL3D* root, const std::string& path)
     {
         return false;
     }
-    const READ_AHEAD_SCOPE readAhead;
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     ImportNodeChildren(g_ImportContext.visualScene, root, true);
@@ -629,7 +610,6 @@ bool LoadLightsFileFrom(SCENE* scene, const std::string& path)
     {
         return false;
     }
-    const READ_AHEAD_SCOPE readAhead;
     LOAD_STACK stack;
     LOAD_CLOCK clock;
     MODEL3D* mapRoot = scene->AddModel(&scene->models);

@@ -15,7 +15,6 @@
 #include <deque>
 #include <unordered_map>
 
-#include "import/read_ahead.h"
 #include "import/regular_file.h"
 
 namespace
@@ -204,11 +203,6 @@ ELEMENT NextSiblingElement(ELEMENT element)
 std::string_view ElementAttribute(ELEMENT element, const char* name)
 {
     return element ? Kept(Dom(element)->getAttribute(name)) : std::string_view();
-}
-
-std::vector<NUMBER_TEXT> LongNumberTexts()
-{
-    return {}; // the DOM keeps no texts apart
 }
 
 std::string_view ElementText(ELEMENT element)

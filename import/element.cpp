@@ -14,7 +14,6 @@
 #endif
 
 #include "import/import_report.h"
-#include "import/read_ahead.h"
 
 namespace
 {
@@ -1056,12 +1055,14 @@ std::vector<float> ReadFloatArray(ELEMENT source)
 {
     // Read whole, as the mesh sources are: an animation's keys or a skin's weights are thousands of numbers, and
     // one call per number cost them more than the numbers' own reading.
-    WHOLE_TEXT<float> numbers(ElementText(ChildElement(source, "float_array")));
-    return numbers.Read(numbers.Tokens());
+    NUMBER_STREAM numbers(ElementText(ChildElement(source, "float_array")));
+    return ReadFloatList(numbers, numbers.CountTokens());
 }
 
-std::vector<int> ReadIntList(std::string_view text, size_t most)
+std::vector<int> ReadIntList(std::string_view text)
 {
-    WHOLE_TEXT<int> numbers(text);
-    return numbers.Read(std::min(most, numbers.Tokens()));
+    NUMBER_STREAM numbers(text);
+    std::vector<int> values(numbers.CountTokens());
+    values.resize(numbers.ReadInts(values.data(), values.size()));
+    return values;
 }

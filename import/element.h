@@ -5,7 +5,6 @@
 // so a broken chain of look-ups in a document simply ends in an empty result.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,9 +97,6 @@ class NUMBER_STREAM
 {
 public:
     explicit NUMBER_STREAM(std::string_view text) : text(text) {}
-    // A stream over the whole text that starts reading at offset from (where a token starts or white space is):
-    // it reads what a stream over the text reads after the tokens before from.
-    NUMBER_STREAM(std::string_view text, size_t from) : text(text), cursor(std::min(from, text.size())) {}
     NUMBER_STREAM(const NUMBER_STREAM&) = delete;
     NUMBER_STREAM& operator=(const NUMBER_STREAM&) = delete;
 
@@ -145,6 +141,6 @@ private:
 std::vector<float> ReadFloatList(NUMBER_STREAM& numbers, size_t count);
 // Every number of a source's float_array, up to the first that does not read.
 std::vector<float> ReadFloatArray(ELEMENT source);
-// The integers of a text as NUMBER_STREAM::ReadInt reads them one after another, up to the first that does not
-// read, and at most `most`.
-std::vector<int> ReadIntList(std::string_view text, size_t most = SIZE_MAX);
+// Every integer of a text as NUMBER_STREAM::ReadInt reads them one after another, up to the first that does not
+// read.
+std::vector<int> ReadIntList(std::string_view text);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "import/import_report.h"
-#include "import/read_ahead.h"
 
 namespace
 {
@@ -139,10 +138,11 @@ void MESH_SOURCES::Read(SOURCE_VALUES& values)
     const ELEMENT source = values.element;
     ELEMENT floatArray = ChildElement(source, "float_array");
     const std::string_view text = ElementText(floatArray);
+    NUMBER_STREAM numbers(text);
     // At most the count the array claims, and never more than its text holds: every number read takes a token of
     // at least one character and its separator, which also bounds the reservation.
     const size_t claimed = static_cast<size_t>(std::max(0, ReadIntAttribute(floatArray, "count")));
-    values.numbers = WHOLE_TEXT<float>(text).Read(std::min(claimed, text.size() / 2 + 1));
+    values.numbers = ReadFloatList(numbers, std::min(claimed, text.size() / 2 + 1));
 
     ELEMENT accessor = ChildElement(ChildElement(source, "technique_common"), "accessor");
     int stride = ReadIntAttribute(accessor, "stride");

@@ -7,22 +7,21 @@
 #include <vector>
 
 #include "import/import_report.h"
-#include "import/read_ahead.h"
 
 namespace
 {
 
-// Appends up to `corners` whole corners of the text; returns how many it appended. The numbers are read straight
-// into the list's storage, sized once by what the text holds, since `corners` may claim far more.
-long long AppendCorners(std::string_view text, long long corners, PRIMITIVE_CORNERS* out)
+// Appends up to `corners` whole corners of the stream; returns how many it appended. The numbers are read
+// straight into the list's storage, sized once by what the stream's text still holds, since `corners` may claim far
+// more.
+long long AppendCorners(NUMBER_STREAM& stream, long long corners, PRIMITIVE_CORNERS* out)
 {
     const size_t tupleSize = static_cast<size_t>(out->tupleSize);
-    WHOLE_TEXT<int> numbers(text);
-    const long long held = static_cast<long long>(numbers.Tokens() / tupleSize);
+    const long long held = static_cast<long long>(stream.CountTokens() / tupleSize);
     const size_t wanted = static_cast<size_t>(std::min(corners, held)) * tupleSize;
     const size_t first = out->numbers.size();
     out->numbers.resize(first + wanted);
-    const size_t read = numbers.ReadInto(out->numbers.data() + first, wanted);
+    const size_t read = stream.ReadInts(out->numbers.data() + first, wanted);
     out->numbers.resize(first + read / tupleSize * tupleSize);
     return static_cast<long long>(read / tupleSize);
 }
@@ -95,7 +94,8 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     }
     if (kind == kTriangles)
     {
-        const long long corners = AppendCorners(ElementText(ChildElement(primitive, "p")), 3LL * count, out) / 3 * 3;
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        const long long corners = AppendCorners(p, 3LL * count, out) / 3 * 3;
         out->triangles.reserve(static_cast<size_t>(corners));
         for (int c = 0; c < corners; ++c)
         {
@@ -107,15 +107,17 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
     {
         // The polygons' sizes up to the first that does not read (or is negative), then all their corners at once;
         // only the polygons whose corners are all there are kept.
-        std::vector<int> sizes =
-            ReadIntList(ElementText(ChildElement(primitive, "vcount")), static_cast<size_t>(count));
+        NUMBER_STREAM vcount(ElementText(ChildElement(primitive, "vcount")));
+        std::vector<int> sizes(std::min<size_t>(static_cast<size_t>(count), vcount.CountTokens()));
+        sizes.resize(vcount.ReadInts(sizes.data(), sizes.size()));
         sizes.erase(std::find_if(sizes.begin(), sizes.end(), [](int corners) { return corners < 0; }), sizes.end());
         long long wanted = 0;
         for (int corners : sizes)
         {
             wanted += corners;
         }
-        const long long read = AppendCorners(ElementText(ChildElement(primitive, "p")), wanted, out);
+        NUMBER_STREAM p(ElementText(ChildElement(primitive, "p")));
+        const long long read = AppendCorners(p, wanted, out);
         // Most exporters write triangles alone: those are listed at once, as cutting each would list them. With
         // any larger polygon every polygon waits, so that the triangles keep the document's order.
         const bool triangles = std::all_of(sizes.begin(), sizes.end(), [](int corners) { return corners <= 3; });
@@ -152,9 +154,9 @@ void ReadCorners(ELEMENT primitive, PRIMITIVE_KIND kind, int tupleSize, PRIMITIV
                 [&](ELEMENT list, int holes)
                 {
                     // Every corner the list holds: each takes at least one number, so the stream ends first.
+                    NUMBER_STREAM p(ElementText(list));
                     const int first = out->CornerCount();
-                    const int corners =
-                        static_cast<int>(AppendCorners(ElementText(list), std::numeric_limits<long long>::max(), out));
+                    const int corners = static_cast<int>(AppendCorners(p, std::numeric_limits<long long>::max(), out));
                     if (corners < 3)
                     {
                         return;

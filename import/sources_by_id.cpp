@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "import/mesh_sources.h"
-#include "import/read_ahead.h"
 #include "scene/model.h"
 
 namespace
@@ -15,9 +14,9 @@ namespace
 
 // The numbers of up to `entries` entries of `stride` numbers each, read in one call for the whole source instead
 // of one per vertex.
-std::vector<float> ReadEntries(WHOLE_TEXT<float>& numbers, int entries, size_t stride)
+std::vector<float> ReadEntries(NUMBER_STREAM& numbers, int entries, size_t stride)
 {
-    return numbers.Read(static_cast<size_t>(std::max(entries, 0)) * stride);
+    return ReadFloatList(numbers, static_cast<size_t>(std::max(entries, 0)) * stride);
 }
 
 // The numbers of read from first on, three at most, one store each: a copy per vertex would be a call to the
@@ -33,12 +32,12 @@ void CopyUpToThree(const std::vector<float>& read, size_t first, float* out)
 // Reads the position source; returns true when it held more entries than one mesh can address.
 bool ReadPositions(ELEMENT floatArray, MESH* mesh)
 {
-    WHOLE_TEXT<float> numbers(ElementText(floatArray));
+    NUMBER_STREAM numbers(ElementText(floatArray));
     // The count attribute is the document's claim; the text decides how much can actually be filled, so a huge
     // count cannot turn into a huge allocation. Vertices beyond what 16-bit indices address are never drawn and
     // are not kept.
     long long claimed = ReadIntAttribute(floatArray, "count") / 3;
-    long long present = static_cast<long long>(numbers.Tokens() / 3);
+    long long present = static_cast<long long>(numbers.CountTokens() / 3);
     const bool truncated = std::min(claimed, present) > kMaxMeshVertices;
     int vertexCount = static_cast<int>(std::max(0LL, std::min({claimed, present, kMaxMeshVertices})));
     if (!mesh->vertices.Resize(vertexCount, mesh->skinned))
@@ -59,7 +58,7 @@ bool ReadPositions(ELEMENT floatArray, MESH* mesh)
 
 void ReadNormals(ELEMENT floatArray, MESH* mesh)
 {
-    WHOLE_TEXT<float> numbers(ElementText(floatArray));
+    NUMBER_STREAM numbers(ElementText(floatArray));
     const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, 3);
     VERTEX* vertices = mesh->vertices.Vertices();
     for (size_t first = 0; first < read.size(); first += 3)
@@ -72,7 +71,7 @@ void ReadNormals(ELEMENT floatArray, MESH* mesh)
 // only when both were read.
 void ReadTexCoords(ELEMENT floatArray, MESH* mesh, bool threePerEntry)
 {
-    WHOLE_TEXT<float> numbers(ElementText(floatArray));
+    NUMBER_STREAM numbers(ElementText(floatArray));
     const size_t stride = threePerEntry ? 3 : 2;
     const std::vector<float> read = ReadEntries(numbers, mesh->vertices.count, stride);
     VERTEX* vertices = mesh->vertices.Vertices();

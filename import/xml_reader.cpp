@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "import/long_texts.h"
-#include "import/read_ahead.h"
 #include "import/regular_file.h"
 
 // What the reader hands out as an element: one record per element of the open document, in document order, with
@@ -426,7 +425,6 @@ OPEN_TIMING LastOpenTiming()
 ELEMENT OpenColladaFile(const std::string& path, std::string* why)
 {
     KeepFreedMemoryForTheNextLoad();
-    EndReadAhead(); // the worker may still be reading the document about to be freed
     g_OpenDocument.reset();
     g_OpenTiming = OPEN_TIMING();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -501,29 +499,6 @@ std::string_view ElementText(ELEMENT element)
         return std::string_view(g_OpenDocument->text.get() + text.textAt, text.length);
     }
     return std::string_view(Node(element).child_value());
-}
-
-std::vector<NUMBER_TEXT> LongNumberTexts()
-{
-    std::vector<NUMBER_TEXT> texts;
-    if (!g_OpenDocument || g_OpenDocument->texts.empty())
-    {
-        return texts;
-    }
-    for (const ELEMENT_NODE& record : g_Elements)
-    {
-        if (record.liftedText == kNoText)
-        {
-            continue;
-        }
-        const std::string_view name(record.name, record.nameLength);
-        const bool floats = name == "float_array";
-        if (floats || name == "p" || name == "v" || name == "vcount")
-        {
-            texts.push_back({ElementText(&record), floats ? NUMBER_KIND::Floats : NUMBER_KIND::Ints});
-        }
-    }
-    return texts;
 }
 
 ELEMENT ResolveUrl(ELEMENT instance)
