@@ -190,7 +190,8 @@ uint64_t OtherLanes(uint64_t lanes)
 
 // The value of the digits in the first count lanes (0 to 8); the lanes above them are ignored. The digits move to
 // the top lanes, zeros (leading zero digits) below them; then pairs of lanes are joined three times: two digits
-// per 16 bits, four per 32, eight in all.
+// per 16 bits, four per 32, eight in all. One multiplication joins each pair: the upper half of a pair's product
+// with 1 + 10^k * 2^h (h the half's bits) is the first half times 10^k plus the second.
 inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
 {
     if (count == 0)
@@ -198,9 +199,9 @@ inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int c
         return 0;
     }
     uint64_t value = lanes << (8 * (8 - count));
-    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFull;
-    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFull;
-    return (value * 10000 + (value >> 32)) & 0xFFFFFFFFull;
+    value = ((value * (1 + (10ull << 8))) >> 8) & 0x00FF00FF00FF00FFull;
+    value = ((value * (1 + (100ull << 16))) >> 16) & 0x0000FFFF0000FFFFull;
+    return (value * (1 + (10000ull << 32))) >> 32;
 }
 
 inline __attribute__((always_inline)) DIGIT_RUN LeadingDigits(const char* p)
