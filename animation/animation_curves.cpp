@@ -130,13 +130,18 @@ int ANIMATION_CURVE::Segment(double t, double* fraction) const
 
 void ANIMATION_CURVE::Evaluate(double t, float* out, BEZIER_SEARCHES* searches) const
 {
+    double fraction = 0.0;
+    const int k = Segment(t, &fraction);
+    EvaluateSegment(t, k, fraction, out, searches);
+}
+
+void ANIMATION_CURVE::EvaluateSegment(double t, int k, double fraction, float* out, BEZIER_SEARCHES* searches) const
+{
     const int keys = KeyCount();
     if (keys == 0 || int(values.size()) < keys * stride)
     {
         return;
     }
-    double fraction = 0.0;
-    const int k = Segment(t, &fraction);
     if (k < 0)
     {
         std::copy(values.begin(), values.begin() + stride, out);

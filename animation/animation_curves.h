@@ -71,6 +71,8 @@ struct ANIMATION_CURVE
     float LastTime() const { return times.empty() ? 0.0f : times.back(); }
     // Writes stride values at time t (seconds) into out; BEZIER searches go through searches when given.
     void Evaluate(double t, float* out, BEZIER_SEARCHES* searches = nullptr) const;
+    // Evaluate, given the segment and fraction that Segment(t) returns (for a caller that needed them first).
+    void EvaluateSegment(double t, int k, double fraction, float* out, BEZIER_SEARCHES* searches) const;
     // The segment that holds t (the key at or before it, at most KeyCount() - 2) and the fraction of the way
     // through it; -1 when t lies before the first key or there is one key or none.
     int Segment(double t, double* fraction) const;

@@ -418,7 +418,7 @@ void ApplyChannel(const BOUND_CHANNEL& channel, double t, TRANSFORM_ELEMENT* ele
         InterpolateMatrices(keys.start, keys.end, fraction, element->values);
         return;
     }
-    curve.Evaluate(t, element->values + channel.first, searches);
+    curve.EvaluateSegment(t, k, fraction, element->values + channel.first, searches);
 }
 
 // Where the baked frames go: a skinned model's joints or an animated node's own model.
