@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -532,6 +533,7 @@ struct BAKE_STATE
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
     std::vector<SEGMENT_PARTS> appliedParts;   // per applied channel: its whole-matrix keys' parts
     std::vector<size_t> posed;                 // the nodes that need their local or world, parents first
+    std::vector<size_t> firstAnimated;         // per node: the first element a channel writes (SIZE_MAX: none)
 };
 
 template <typename T> void AppendBytes(std::string* key, const T* data, size_t count)
@@ -661,12 +663,15 @@ void PrepareBake(const NODE_GRAPH& graph, const std::vector<bool>& animated, con
             state->posed.push_back(i);
         }
     }
+    state->firstAnimated.assign(count, SIZE_MAX);
     for (const BOUND_CHANNEL& channel : channels)
     {
-        if (state->needsLocal[size_t(channel.node)])
+        const size_t node = size_t(channel.node);
+        if (state->needsLocal[node])
         {
             state->applied.push_back(&channel);
             state->appliedParts.emplace_back();
+            state->firstAnimated[node] = std::min(state->firstAnimated[node], size_t(channel.element));
         }
     }
 }
@@ -685,7 +690,8 @@ void PoseGraph(const NODE_GRAPH& graph, double t, int f, BAKE_STATE* state, BEZI
         if (state->needsLocal[i])
         {
             bool changed = false;
-            state->locals[i] = state->chains[i].Compose(state->lists[i], &changed);
+            // Only the channels write the list, so the elements before the first they write never change.
+            state->locals[i] = state->chains[i].Compose(state->lists[i], &changed, state->firstAnimated[i]);
             state->localChanged[i] = changed;
         }
         if (state->needsWorld[i])

@@ -352,11 +352,11 @@ bool SameElement(const TRANSFORM_ELEMENT& a, const TRANSFORM_ELEMENT& b)
 }
 } // namespace
 
-const DMATRIX4& TRANSFORM_CHAIN::Compose(const TRANSFORM_LIST& elements, bool* changed)
+const DMATRIX4& TRANSFORM_CHAIN::Compose(const TRANSFORM_LIST& elements, bool* changed, size_t unchangedBefore)
 {
     // A list of another length (or the first one) is composed whole.
     const bool whole = !composed || elements.size() != seen.size();
-    size_t first = 0;
+    size_t first = whole ? 0 : std::min(unchangedBefore, elements.size());
     while (!whole && first < elements.size() && SameElement(elements[first], seen[first]))
     {
         ++first;

@@ -64,7 +64,9 @@ class TRANSFORM_CHAIN
 {
 public:
     // The list composed; changed tells whether it differs from the previous call's list (always on the first).
-    const DMATRIX4& Compose(const TRANSFORM_LIST& elements, bool* changed);
+    // The caller may vouch that the elements before unchangedBefore are those of the previous call, which are then
+    // not compared.
+    const DMATRIX4& Compose(const TRANSFORM_LIST& elements, bool* changed, size_t unchangedBefore = 0);
 
 private:
     TRANSFORM_LIST seen;             // the elements of the previous call

@@ -388,7 +388,8 @@ TEST(ExtendedSkin, AnUnresolvedJointKeepsTheIdentityInEveryFrame)
     }
 }
 
-// Nodes that are not joints, animated by channels of each target form; keys at 0 and 1 s, LINEAR unless said.
+// Nodes that are not joints, animated by channels of each target form; keys at 0 and 1 s, LINEAR unless said. Node
+// "Two" has a channel on each of its two elements.
 std::string RigidDocument()
 {
     auto sampler = [](const std::string& id, const std::string& outputs, const std::string& interpolation)
@@ -406,7 +407,8 @@ std::string RigidDocument()
         "<library_animations><animation id=\"outer\"><animation id=\"inner\">" + sampler("mx", "0 2", "LINEAR") +
         channel("mx", "Member/move.X") + "</animation></animation>" + "<animation>" +
         sampler("el", "0 4", "LINEAR") + channel("el", "Element/m(0)(3)") + sampler("wh", "0 0 0 2 4 6", "STEP") +
-        channel("wh", "Whole/move") + "</animation></library_animations>";
+        channel("wh", "Whole/move") + sampler("tt", "0 90", "LINEAR") + channel("tt", "Two/turn.ANGLE") +
+        sampler("tm", "0 2", "LINEAR") + channel("tm", "Two/move.X") + "</animation></library_animations>";
     auto node = [](const std::string& id, const std::string& transforms)
     {
         return "<node id=\"" + id + "\" name=\"" + id + "\">" + transforms +
@@ -414,7 +416,10 @@ std::string RigidDocument()
     };
     const std::string scene = "<visual_scene id=\"s\">" + node("Member", "<translate sid=\"move\">0 5 0</translate>") +
                               node("Element", "<matrix sid=\"m\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>") +
-                              node("Whole", "<translate sid=\"move\">0 0 0</translate>") + "</visual_scene>";
+                              node("Whole", "<translate sid=\"move\">0 0 0</translate>") +
+                              node("Two", "<translate sid=\"move\">0 0 0</translate>"
+                                          "<rotate sid=\"turn\">0 0 1 0</rotate>") +
+                              "</visual_scene>";
     return ColladaDocument("Y_UP", animations + RequiredLibraries(StandardGeometries(), scene));
 }
 
@@ -435,6 +440,8 @@ TEST(ExtendedAnimation, ChannelsMoveNodesThatAreNotJoints)
     const RIGID_CASE cases[] = {
         {"Member", 0.0, {0, 5, 0}},  {"Member", 0.5, {1, 5, 0}},  {"Member", 1.0, {2, 5, 0}},
         {"Element", 0.25, {1, 0, 0}}, {"Whole", 0.5, {0, 0, 0}},  {"Whole", 1.0, {2, 4, 6}},
+        // Channels on both of a node's elements, the later element's listed first: both move it.
+        {"Two", 0.5, {1, 0, 0}},      {"Two", 1.0, {2, 0, 0}},
     };
     for (const RIGID_CASE& c : cases)
     {

@@ -1,8 +1,10 @@
 // Composing a node's transform elements again while animation channels change their numbers: the identity
 // product taken without its products, and the chain that composes again only from the first changed element, must
-// give what composing the whole list gives, bit for bit (baked frames are compared bit for bit across versions).
+// give what composing the whole list gives, bit for bit (baked frames are compared bit for bit across versions),
+// also when the caller vouches for the elements before the first it changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -116,6 +118,7 @@ TEST(TransformChain, ComposesAsTheWholeListDoesStepAfterStep)
         {"the list grown again", {}, true, STEP::kGrow},
     };
     TRANSFORM_CHAIN chain;
+    TRANSFORM_CHAIN vouched; // told each step that the elements before the first one written are unchanged
     for (const STEP& step : steps)
     {
         if (step.kind == STEP::kGrow)
@@ -134,6 +137,16 @@ TEST(TransformChain, ComposesAsTheWholeListDoesStepAfterStep)
         const DMATRIX4 composed = chain.Compose(list, &changed);
         EXPECT_TRUE(SameBits(composed, ComposeTransformElements(list))) << step.what;
         EXPECT_EQ(changed, step.changed) << step.what;
+
+        size_t unchanged = step.kind == STEP::kNumbers ? list.size() : 0;
+        for (const CHANGE& change : step.changes)
+        {
+            unchanged = std::min(unchanged, size_t(change.element));
+        }
+        bool vouchedChanged = !step.changed;
+        const DMATRIX4 vouchedComposed = vouched.Compose(list, &vouchedChanged, unchanged);
+        EXPECT_TRUE(SameBits(vouchedComposed, ComposeTransformElements(list))) << step.what << ", vouched";
+        EXPECT_EQ(vouchedChanged, step.changed) << step.what << ", vouched";
     }
 }
 
