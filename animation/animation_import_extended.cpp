@@ -521,14 +521,15 @@ struct BAKE_STATE
 {
     std::vector<TRANSFORM_LIST> lists;         // per node: an animated node's elements with the channels' numbers
     std::vector<TRANSFORM_CHAIN> chains;       // per node: the list's composition
-    std::vector<bool> needsLocal;              // an animated node whose local some target reads
-    std::vector<bool> needsWorld;              // a moving joint node of a skinned target, or a moving ancestor of one
+    // The flags are bytes, not bits: each frame reads and writes them for every posed node and target.
+    std::vector<uint8_t> needsLocal;           // an animated node whose local some target reads
+    std::vector<uint8_t> needsWorld;           // a moving joint node of a skinned target, or a moving ancestor of one
     std::vector<DMATRIX4> locals;              // per node, in the document's frame
     std::vector<DMATRIX4> worlds;              // per node
-    std::vector<bool> localChanged;            // this frame's local differs from the previous frame's
-    std::vector<bool> worldChanged;            // this frame's world differs from the previous frame's
+    std::vector<uint8_t> localChanged;         // this frame's local differs from the previous frame's
+    std::vector<uint8_t> worldChanged;         // this frame's world differs from the previous frame's
     std::vector<DMATRIX4> left;                // per target: the up-axis turn (rigid) or the inverse controller world
-    std::vector<bool> leftIsIdentity;          // per target: left is the identity bit for bit
+    std::vector<uint8_t> leftIsIdentity;       // per target: left is the identity bit for bit
     std::vector<int> twinOf;                   // per target: the earlier rigid target whose frames it copies, or -1
     std::vector<const BOUND_CHANNEL*> applied; // the channels of nodes that need their local, in document order
     std::vector<SEGMENT_PARTS> appliedParts;   // per applied channel: its whole-matrix keys' parts
