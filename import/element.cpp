@@ -838,7 +838,9 @@ size_t NUMBER_STREAM::ReadFloats(float* values, size_t count)
     size_t read = 0;
     for (; read < count && !failed; ++read)
     {
-        if (end - p > 1 && *p == ' ' && !IsSpace(p[1]))
+        // One space and then a printable byte, which white space never is: the commonest separator, taken without
+        // the search (which lands on the same byte).
+        if (end - p > 1 && *p == ' ' && static_cast<unsigned char>(p[1]) > ' ')
         {
             ++p;
         }
