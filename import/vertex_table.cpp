@@ -53,7 +53,11 @@ int32_t VERTEX_TABLE::Find(const VERTEX_KEY& key, const std::vector<VERTEX_KEY>&
         *slot = {VERTEX_SLOT::kUnplaced, 0};
         return -1;
     }
-    PlaceKeys(keys);
+    // Called for every corner; the table rarely has keys to place.
+    if (slots.empty() || placed < keys.size())
+    {
+        PlaceKeys(keys);
+    }
     const uint32_t hash = HashOf(key);
     size_t at = hash & mask;
     for (uint64_t held; (held = slots[at]) != 0; at = (at + 1) & mask)
