@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -516,12 +516,12 @@ std::vector<BAKE_TARGET> PrepareTargets(const SKELETAL_LOAD& load, const std::ve
 // target's node, and the worlds of the joints of skinned targets (with their moving ancestors). Each is computed
 // again only when what it depends on changed since the previous frame; otherwise the previous frame's matrix is
 // copied. Every matrix comes out of the same operations in the same order as composing the whole graph each frame.
-// Rigid targets posed by the same numbers (twins) are baked once: the others copy the frames.
+// Rigid targets posed by the same numbers (twins) are baked once: the others copy the frames. The flags are bytes,
+// not bits: each frame reads and writes them for every posed node and target.
 struct BAKE_STATE
 {
     std::vector<TRANSFORM_LIST> lists;         // per node: an animated node's elements with the channels' numbers
     std::vector<TRANSFORM_CHAIN> chains;       // per node: the list's composition
-    // The flags are bytes, not bits: each frame reads and writes them for every posed node and target.
     std::vector<uint8_t> needsLocal;           // an animated node whose local some target reads
     std::vector<uint8_t> needsWorld;           // a moving joint node of a skinned target, or a moving ancestor of one
     std::vector<DMATRIX4> locals;              // per node, in the document's frame
