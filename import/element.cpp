@@ -192,16 +192,18 @@ uint64_t OtherLanes(uint64_t lanes)
 // the top lanes, zeros (leading zero digits) below them; then pairs of lanes are joined three times: two digits
 // per 16 bits, four per 32, eight in all. One multiplication joins each pair: the upper half of a pair's product
 // with 1 + 10^k * 2^h (h the half's bits) is the first half times 10^k plus the second.
-inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
+// DigitsValue of one to eight digits (the shift of no digits would be by the word's whole width).
+inline __attribute__((always_inline)) uint64_t DigitsValueOfSome(uint64_t lanes, int count)
 {
-    if (count == 0)
-    {
-        return 0;
-    }
     uint64_t value = lanes << (8 * (8 - count));
     value = ((value * (1 + (10ull << 8))) >> 8) & 0x00FF00FF00FF00FFull;
     value = ((value * (1 + (100ull << 16))) >> 16) & 0x0000FFFF0000FFFFull;
     return (value * (1 + (10000ull << 32))) >> 32;
+}
+
+inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
+{
+    return count == 0 ? 0 : DigitsValueOfSome(lanes, count);
 }
 
 inline __attribute__((always_inline)) DIGIT_RUN LeadingDigits(const char* p)
@@ -560,7 +562,7 @@ inline __attribute__((always_inline)) bool ReadCommonFloat(const char* p, const 
         if (afterPoint != 0)
         {
             const int length = __builtin_ctzll(afterPoint) >> 3;
-            digits = DigitsValue(digitLanes, length - 1);
+            digits = DigitsValueOfSome(digitLanes, length - 1); // the whole digits at least
             fractionDigits = length - 1 - wholeDigits;
             after = p + length;
         }
@@ -571,14 +573,14 @@ inline __attribute__((always_inline)) bool ReadCommonFloat(const char* p, const 
             {
                 return false;
             }
-            digits = DigitsValue(digitLanes, 7) * kPowersOfTen[more.count] + more.value;
+            digits = DigitsValueOfSome(digitLanes, 7) * kPowersOfTen[more.count] + more.value;
             fractionDigits = 7 - wholeDigits + more.count;
             after = p + 8 + more.count;
         }
     }
     else
     {
-        digits = DigitsValue(lanes, wholeDigits);
+        digits = DigitsValueOfSome(lanes, wholeDigits);
     }
     if (!IsSpace(*after))
     {
