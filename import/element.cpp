@@ -188,11 +188,10 @@ uint64_t OtherLanes(uint64_t lanes)
     return (((lanes & kLowBits) + EveryByte(0x80 - 10)) | lanes) & kHighBits;
 }
 
-// The value of the digits in the first count lanes (0 to 8); the lanes above them are ignored. The digits move to
+// The value of the digits in the first count lanes (1 to 8); the lanes above them are ignored. The digits move to
 // the top lanes, zeros (leading zero digits) below them; then pairs of lanes are joined three times: two digits
 // per 16 bits, four per 32, eight in all. One multiplication joins each pair: the upper half of a pair's product
 // with 1 + 10^k * 2^h (h the half's bits) is the first half times 10^k plus the second.
-// DigitsValue of one to eight digits (the shift of no digits would be by the word's whole width).
 inline __attribute__((always_inline)) uint64_t DigitsValueOfSome(uint64_t lanes, int count)
 {
     uint64_t value = lanes << (8 * (8 - count));
@@ -201,6 +200,7 @@ inline __attribute__((always_inline)) uint64_t DigitsValueOfSome(uint64_t lanes,
     return (value * (1 + (10000ull << 32))) >> 32;
 }
 
+// The same for 0 to 8 lanes: no digits are worth 0 (their shift would be by the word's whole width).
 inline __attribute__((always_inline)) uint64_t DigitsValue(uint64_t lanes, int count)
 {
     return count == 0 ? 0 : DigitsValueOfSome(lanes, count);
